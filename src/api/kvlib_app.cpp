@@ -1,0 +1,121 @@
+// kvlib_app.cpp - the registry of views and the one static application object.
+#include "api/kvlib_app.h"
+
+#include <chrono>
+
+namespace kv {
+
+namespace {
+constexpr int kRegistryWaitMs = 5000;
+}
+
+CKvLibApp& theApp() {
+    // Constructed when the library is loaded; nothing else runs at load.
+    static CKvLibApp app;
+    return app;
+}
+
+platform::BinarySemaphore* CKvLibApp::registryLock() { return registryLock_.load(std::memory_order_acquire); }
+
+bool CKvLibApp::lockRegistry() {
+    platform::BinarySemaphore* lock = registryLock();
+    return lock && lock->waitFor(kRegistryWaitMs);
+}
+
+void CKvLibApp::unlockRegistry() { registryLock()->release(); }
+
+int CKvLibApp::registerView(OpenGL3DOdivaView* view) {
+    std::call_once(lockOnce_, [this] {
+        registryLockOwner_ = std::make_unique<platform::BinarySemaphore>();
+        registryLock_.store(registryLockOwner_.get(), std::memory_order_release);
+    });
+    if (!lockRegistry()) {
+        delete view;  // unreachable once unregistered
+        return -1;
+    }
+    const int id = nextId_;
+    view->id = id;
+    if (!registry_.add(view)) {  // add deleted the view
+        unlockRegistry();
+        return -1;
+    }
+    currentId_ = id;
+    ++nextId_;
+    unlockRegistry();
+    return id;
+}
+
+OpenGL3DOdivaView* CKvLibApp::useCurrent() {
+    if (!lockRegistry()) return nullptr;
+    OpenGL3DOdivaView* found = nullptr;
+    for (int i = registry_.count() - 1; i >= 0; --i) {
+        if (registry_[i]->id == currentId_) {
+            found = registry_[i];
+            break;
+        }
+    }
+    if (found) found->addUser();
+    unlockRegistry();
+    return found;
+}
+
+OpenGL3DOdivaView* CKvLibApp::findById(int id) {
+    if (!lockRegistry()) return nullptr;
+    OpenGL3DOdivaView* found = nullptr;
+    for (int i = registry_.count() - 1; i >= 0 && !found; --i)
+        if (registry_[i]->id == id) found = registry_[i];
+    unlockRegistry();
+    return found;
+}
+
+OpenGL3DOdivaView* CKvLibApp::findByWindow(platform::WindowHandle window) {
+    if (window == platform::kNoWindow || !lockRegistry()) return nullptr;
+    OpenGL3DOdivaView* found = nullptr;
+    for (int i = registry_.count() - 1; i >= 0 && !found; --i)
+        if (registry_[i]->window() == window) found = registry_[i];
+    unlockRegistry();
+    return found;
+}
+
+void CKvLibApp::removeView(OpenGL3DOdivaView* view) {
+    if (!lockRegistry()) return;
+    const int i = registry_.indexOf(view);
+    if (i >= 0) registry_.detach(i);
+    unlockRegistry();
+}
+
+void CKvLibApp::windowThreadStarted() {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    ++liveThreads_;
+}
+
+void CKvLibApp::windowThreadEnded() {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    if (--liveThreads_ == 0) threadsDone_.notify_all();
+}
+
+CKvLibApp::~CKvLibApp() {
+    // Views with a live window are closed on their own thread, which deletes them; a view
+    // deleted here under a running window thread would be used after it is freed.
+    for (;;) {
+        platform::WindowHandle window = platform::kNoWindow;
+        if (lockRegistry()) {
+            for (OpenGL3DOdivaView* v : registry_)
+                if (platform::isWindow(v->window())) {
+                    window = v->window();
+                    break;
+                }
+            unlockRegistry();
+        }
+        if (window == platform::kNoWindow) break;
+        platform::sendMessage(window, platform::WM_DESTROY, 0, 0);
+        if (platform::isWindow(window)) break;  // its thread is stuck; do not spin
+    }
+    {
+        std::unique_lock<std::mutex> lock(threadsMutex_);
+        threadsDone_.wait_for(lock, std::chrono::seconds(2), [this] { return liveThreads_ == 0; });
+    }
+    registry_.clear();
+}
+
+}  // namespace kv

@@ -1,0 +1,80 @@
+// kvlib_app.h - the application object: the registry of live views, ids, the current view,
+// the host callback, and the frame every export runs in.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "common/gtarray.h"
+#include "kvlib/kvlib.h"
+#include "platform/platform.h"
+#include "scene/field_view.h"
+
+namespace kv {
+
+class CKvLibApp {
+public:
+    CKvLibApp() = default;
+    // Unload: views with a window are closed through their window thread, the others
+    // deleted; then the window threads are given a moment to end.
+    ~CKvLibApp();
+    CKvLibApp(const CKvLibApp&) = delete;
+    CKvLibApp& operator=(const CKvLibApp&) = delete;
+
+    // The body of KvCreateObject: registers the view, gives it the next id and makes it
+    // current. -1 (and the view deleted) when the registry lock cannot be taken.
+    int registerView(OpenGL3DOdivaView* view);
+    // The current view with one user added (dropUser when done), or null.
+    OpenGL3DOdivaView* useCurrent();
+    OpenGL3DOdivaView* findById(int id);
+    OpenGL3DOdivaView* findByWindow(platform::WindowHandle window);
+    // Drops the view's entry without deleting it.
+    void removeView(OpenGL3DOdivaView* view);
+
+    KvHostCallback callback() const { return callback_.load(std::memory_order_acquire); }
+    void setCallback(KvHostCallback cb) { callback_.store(cb, std::memory_order_release); }
+
+    // Window threads are detached; unload waits for the running ones to end.
+    void windowThreadStarted();
+    void windowThreadEnded();
+
+private:
+    platform::BinarySemaphore* registryLock();  // null before the first KvCreateObject
+    bool lockRegistry();
+    void unlockRegistry();
+
+    GTArray<OpenGL3DOdivaView> registry_{1000};
+    int nextId_ = 0;
+    int currentId_ = 0;
+    std::atomic<KvHostCallback> callback_{nullptr};
+
+    std::once_flag lockOnce_;
+    std::atomic<platform::BinarySemaphore*> registryLock_{nullptr};
+    std::unique_ptr<platform::BinarySemaphore> registryLockOwner_;
+
+    std::mutex threadsMutex_;
+    std::condition_variable threadsDone_;
+    int liveThreads_ = 0;
+};
+
+CKvLibApp& theApp();
+
+// The frame of an export: find the current view, take its state lock, run op, release.
+// -1 when there is no current view, the lock cannot be taken or the view was closed
+// meanwhile; otherwise what op returns.
+template <class Op>
+int withCurrentView(Op&& op) {
+    OpenGL3DOdivaView* view = theApp().useCurrent();
+    if (!view) return -1;
+    int result = -1;
+    if (view->stateLock().wait()) {
+        if (!view->removed) result = op(*view);
+        view->stateLock().release();
+    }
+    view->dropUser();
+    return result;
+}
+
+}  // namespace kv

@@ -1,0 +1,210 @@
+// window_thread.cpp - the window thread of a view and its window procedure.
+//
+// The thread creates the window and its GL context, reports a window status through the
+// start lock, then runs a plain message loop until the destroy sequence posts WM_QUIT.
+// Every handled message except WM_ERASEBKGND and WM_SHOWWINDOW runs under the view's state
+// lock; the host side only posts to the window while it holds that lock.
+#include "api/window_thread.h"
+
+#include <system_error>
+#include <thread>
+
+#include "api/kvlib_app.h"
+
+namespace kv {
+
+using namespace platform;
+
+namespace {
+
+// Runs op under the view's state lock; a failed wait skips it.
+template <class Op>
+void locked(OpenGL3DOdivaView* view, Op&& op) {
+    if (!view->stateLock().wait()) return;
+    op();
+    view->stateLock().release();
+}
+
+// A start that fails after the window exists takes the window down again; the view's
+// handle is cleared first, so the WM_DESTROY this sends finds no view and the view stays
+// registered without a window (a later KvShowWindow may try again).
+void abandonWindow(OpenGL3DOdivaView* view, int status) {
+    const WindowHandle window = view->window();
+    view->stateLock().wait();
+    view->deleteContext();
+    view->setWindow(kNoWindow);
+    view->windowStatus = status;
+    view->stateLock().release();
+    destroyWindow(window);
+}
+
+void windowThreadMain(OpenGL3DOdivaView* view) {
+    view->windowStatus = -1;
+    registerClass("KvLib", &kvWindowProc);  // a second registration fails harmlessly
+
+    int x = 0, y = 0, width = 0, height = 0;
+    locked(view, [&] {
+        x = view->rectX;
+        y = view->rectY;
+        width = view->rectWidth;
+        height = view->rectHeight;
+    });
+    const WindowHandle window = createWindow("KvLib", "3D view", x, y, width, height);
+    if (window == kNoWindow) {
+        view->windowStatus = -100;
+        view->threadStarted = false;
+        view->startLock().release();
+        theApp().windowThreadEnded();
+        return;
+    }
+    view->stateLock().wait();
+    view->setWindow(window);
+    view->stateLock().release();
+
+    int status = 0;
+    if (!view->getDC())
+        status = -2;
+    else if (!view->setPixelFormat())
+        status = -3;
+    else if (!view->createContext())
+        status = -4;
+    if (status != 0) {
+        abandonWindow(view, status);
+        view->threadStarted = false;
+        view->startLock().release();
+        theApp().windowThreadEnded();
+        return;
+    }
+
+    // The window-created operation builds GL state and the scene; host threads may already
+    // call exports on this view, so it runs under the state lock like every other GL work.
+    view->stateLock().wait();
+    view->windowCreated();
+    view->stateLock().release();
+
+    showWindow(window, SW_SHOW);
+    view->windowStatus = 0;
+    view->startLock().release();
+
+    // From here on the view may be deleted by the destroy sequence at any message.
+    Message msg;
+    while (getMessage(&msg, window) == 1) dispatchMessage(msg);
+    theApp().windowThreadEnded();
+}
+
+// The destroy sequence: host callback, GL teardown, out of the registry, quit, window gone,
+// then the view is deleted once no host call holds it any more.
+void destroySequence(OpenGL3DOdivaView* view, WindowHandle window) {
+    if (!view->stateLock().wait()) return;
+    if (KvHostCallback cb = theApp().callback()) cb(0);
+    view->releaseGLResources();
+    theApp().removeView(view);
+    view->removed = true;
+    postQuitMessage(0);
+    if (window != kNoWindow) destroyWindow(window);
+    view->stateLock().release();
+    view->waitForUsers();
+    delete view;
+}
+
+}  // namespace
+
+int startWindowThread(OpenGL3DOdivaView* view) {
+    if (view->startLock().wait()) {
+        if (!view->threadStarted) {
+            view->threadStarted = true;
+            theApp().windowThreadStarted();
+            try {
+                std::thread(windowThreadMain, view).detach();
+            } catch (const std::system_error&) {
+                // No thread: the status stays -1 and the start lock is ours to give back.
+                theApp().windowThreadEnded();
+                view->threadStarted = false;
+                view->startLock().release();
+            }
+        } else {
+            // Another caller started the thread already; only one window thread per view.
+            view->startLock().release();
+        }
+    }
+    if (!view->startLock().wait()) return -1;
+    const int status = view->windowStatus;
+    view->startLock().release();
+    return status;
+}
+
+intptr_t kvWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    OpenGL3DOdivaView* view = theApp().findByWindow(window);
+    if (!view) return defWindowProc(window, message, wParam, lParam);
+
+    switch (message) {
+    case WM_DESTROY:
+        destroySequence(view, window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_SHOWWINDOW:
+        if (wParam == 0)
+            if (KvHostCallback cb = theApp().callback()) cb(1);
+        break;
+    case WM_SIZE:
+        locked(view, [&] { view->viewResize(static_cast<int>(wParam), loWord(static_cast<uintptr_t>(lParam)),
+                                            hiWord(static_cast<uintptr_t>(lParam))); });
+        break;
+    case WM_PAINT:
+        locked(view, [&] { view->redrawNow(); });
+        break;
+    case WM_SYSCOMMAND:
+        locked(view, [&] {
+            if ((wParam & 0xFFF0) == SC_MINIMIZE)
+                if (KvHostCallback cb = theApp().callback()) cb(1);
+        });
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        const int x = loWord(static_cast<uintptr_t>(lParam)), y = hiWord(static_cast<uintptr_t>(lParam));
+        const int flags = static_cast<int>(wParam);
+        locked(view, [&] {
+            if (message == WM_MOUSEMOVE)
+                view->mouseMove(flags, x, y);
+            else if (message == WM_LBUTTONDOWN)
+                view->leftButtonDown(flags, x, y);
+            else
+                view->leftButtonUp(flags, x, y);
+        });
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        const auto delta = static_cast<int16_t>(hiWord(wParam));
+        const int x = loWord(static_cast<uintptr_t>(lParam)), y = hiWord(static_cast<uintptr_t>(lParam));
+        locked(view, [&] { view->wheel(delta, x, y); });
+        break;
+    }
+    case KV_MSG_REBUILD:
+        locked(view, [&] { view->rebuildMessage(); });
+        break;
+    case KV_MSG_MOVE: {
+        // MoveWindow delivers WM_SIZE at once, whose handler takes the lock: release first.
+        WindowHandle w = kNoWindow;
+        int x = 0, y = 0, cx = 0, cy = 0;
+        locked(view, [&] {
+            w = view->window();
+            x = view->rectX;
+            y = view->rectY;
+            cx = view->rectWidth;
+            cy = view->rectHeight;
+        });
+        if (w != kNoWindow) moveWindow(w, x, y, cx, cy, true);
+        break;
+    }
+    case KV_MSG_SAVE_IMAGE:
+        locked(view, [&] { view->saveImageMessage(); });
+        break;
+    default:
+        break;
+    }
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+// window_thread.h - the view's window thread: start handshake, window procedure, destroy.
+#pragma once
+
+#include "scene/field_view.h"
+
+namespace kv {
+
+// Messages the host side posts to the window thread.
+constexpr uint32_t KV_MSG_REBUILD = platform::WM_USER + 5;    // 1029
+constexpr uint32_t KV_MSG_MOVE = platform::WM_USER + 6;       // 1030
+constexpr uint32_t KV_MSG_SAVE_IMAGE = platform::WM_USER + 7; // 1031
+
+// The start handshake of KvShowWindow for a view without a window: starts the window
+// thread and waits until it reports the window status. -1 when the handshake fails.
+int startWindowThread(OpenGL3DOdivaView* view);
+
+// The window procedure of the class "KvLib".
+intptr_t kvWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+}  // namespace kv

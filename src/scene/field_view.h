@@ -1,0 +1,57 @@
+// field_view.h - OpenGL3DOdivaView, the object behind every view the host creates: the
+// frame fields of the registry (id, locks, window status and rectangle) and the view state.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "scene/g3d_view.h"
+
+namespace kv {
+
+class OpenGL3DOdivaView : public G3DView {
+public:
+    OpenGL3DOdivaView();
+    ~OpenGL3DOdivaView() override;
+
+    // The posted rebuild (1029) and image save (1031) requests, on the window thread.
+    void rebuildMessage();
+    void saveImageMessage();
+    // Step 3 of the destroy sequence: every GL object of the view, then its context.
+    void releaseGLResources();
+
+    platform::BinarySemaphore& startLock() { return startLock_; }
+    platform::BinarySemaphore& stateLock() { return stateLock_; }
+
+    // Set by the registry.
+    int id = -1;
+    // Result of the window thread's start: 0, -2, -3, -4, -100; -1 until then.
+    int windowStatus = -1;
+    // Where the window is created and moved to (outer window, screen pixels).
+    int rectX = platform::CW_USEDEFAULT, rectY = platform::CW_USEDEFAULT;
+    int rectWidth = platform::CW_USEDEFAULT, rectHeight = platform::CW_USEDEFAULT;
+    // Guarded by the start lock: a window thread was started and has not failed.
+    bool threadStarted = false;
+
+    // Host calls that found this view in the registry and have not finished with it. The
+    // destroy sequence removes the view from the registry first (no new users), then waits
+    // for these before it deletes the view, so a call that raced with the close box never
+    // touches freed memory.
+    void addUser();
+    void dropUser();
+    void waitForUsers();
+    // Set under the state lock once the view left the registry; a call that gets the lock
+    // afterwards does nothing and returns -1.
+    bool removed = false;
+
+private:
+    platform::BinarySemaphore startLock_;
+    platform::BinarySemaphore stateLock_;
+    std::mutex usersMutex_;
+    std::condition_variable usersDone_;
+    int users_ = 0;
+};
+
+}  // namespace kv
