@@ -37,7 +37,31 @@ public:
     // framebuffer object of the same context.
     int memoryDC = 1;
     int maxTextureSize = 1024;
+
+    // Scene state: the data extent, the view volume around it, the data-to-scene scales,
+    // the lights and the projection settings.
+    double boxXMin = -1, boxXMax = 1, boxYMin = -1, boxYMax = 1, boxZMin = -1, boxZMax = 1;
+    double boxZMin2 = -1, boxZMax2 = 1;
+    double volX0 = 0, volX1 = 0, volY0 = 0, volY1 = 0, volZ0 = 0, volZ1 = 0;
+    double volCx = 0, volCy = 0, volCz = 0;
+    double xRange = 2, yRange = 2, zRange = 1;
+    double yxRatio = 1, xyRatio = 1;
+    int perspective = 0;
+    double perspectiveAngleMin = 10.0, perspectiveAngleMax = 75.0;
+    int lighting = 1;
+    double ambient[4] = {0.4, 0.4, 0.4, 1.0};
+    double diffuse[4] = {0.5, 0.5, 0.5, 1.0};
+    double specular[4] = {0.0, 0.0, 0.0, 1.0};
+    float lightPosition[4] = {0, 0, 0, 1};
+    float boxCorner[4] = {0, 0, 0, 1};
+    int lightAtBoxCorner = 1;
     uint32_t backgroundColor = 0xFFFFFF;
+    double xScale = 1, yScale = 1, zStretch = 1, baseScale = 1;
+    double zoom = 1.0;
+    int sceneDirty = 1;
+    int polygonFill = 1;
+    double yStretch = 1.0;
+    double perspectiveAngle = 0.8;
 
 protected:
     platform::DeviceContext* dc_ = nullptr;

@@ -3,7 +3,18 @@
 
 namespace kv {
 
-OpenGL3DOdivaView::OpenGL3DOdivaView() = default;
+OpenGL3DOdivaView::OpenGL3DOdivaView() {
+    // The final overrides of the construction: the box starts hidden and the base picture
+    // a tenth of the box below it.
+    titleShown = 1;
+    axesShown = 0;
+    boxShown = 0;
+    basePictureOffset = 0.1;
+    fontsPending = 1;
+    labelsEnabled = 1;
+    yStretch = 1.0;
+    baseScale = 1.0;
+}
 
 OpenGL3DOdivaView::~OpenGL3DOdivaView() = default;
 

@@ -6,6 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/gtarray.h"
+#include "images/overlay_text.h"
+#include "navigation/gl_axe.h"
 #include "platform/platform.h"
 #include "scene/g3d_view.h"
 
@@ -24,6 +27,36 @@ public:
 
     platform::BinarySemaphore& startLock() { return startLock_; }
     platform::BinarySemaphore& stateLock() { return stateLock_; }
+
+    // ---- data layers and their flags ----
+    int firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;  // cell window
+    int firstLevel = -1, lastLevel = -1;                             // level window
+    TitleBlock title;
+    int basePictureTextureWanted = 1;
+    int axesShown = 0;
+    int titleShown = 1;
+    int pointsShown = 1;
+    int contourLayerWanted = 1;
+    int contoursShown = 1;
+    int basePictureShown = 1;
+    int colorBarShown = 1;
+    int surfaceWanted = 1;
+    uint32_t contourColor = 0;
+    double contourWidth = 1.0;
+    uint32_t pointColor = 0;
+    double pointWidth = 1.0;
+    int fontsPending = 1;
+    int labelsEnabled = 1;
+    int pointLabelDecimals = 4;
+    int boxTicksShown = 1;
+    GGLAxe axes;
+    GTArrayConstant<double> points{300};
+
+    // Image save: the size the canvas takes when it is made, and the request's path.
+    int imageWidth = 800, imageHeight = 800;
+    char imagePath[512] = "";
+    char pointsPath[512] = "";
+    char picturePath[512] = "";
 
     // Set by the registry.
     int id = -1;

@@ -7,7 +7,11 @@
 
 namespace kv {
 
-G3DView::G3DView() { memoryDC = 0; }
+G3DView::G3DView() {
+    memoryDC = 0;
+    perspective = 1;
+    perspectiveAngle = 15.0;
+}
 
 void G3DView::windowCreated() {
     COpenGLView::windowCreated();

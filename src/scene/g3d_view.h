@@ -8,6 +8,7 @@ namespace kv {
 class G3DView : public COpenGLView {
 public:
     G3DView();
+
     ~G3DView() override = default;
 
     void windowCreated() override;
@@ -22,6 +23,16 @@ public:
     virtual void leftButtonUp(int flags, int x, int y);
     virtual void mouseMove(int flags, int x, int y);
     virtual void wheel(int delta, int x, int y);
+
+    // State of the view base.
+    int dragging = 0;
+    double initialDistance = 1.0;
+    double zoomReference = 0.0;
+    double initialZoomValue = 0.0;
+    platform::CursorHandle customDragCursor = 0;
+    platform::CursorHandle customShiftDragCursor = 0;
+    int boxShown = 1;
+    double basePictureOffset = 0.0;
 
 protected:
     // One frame with the context current: clear to the background colour, then the scene.

@@ -1,0 +1,315 @@
+// api_properties.cpp - exports that read and write view settings: background, cursors,
+// stretches, the box and its axis formats, the title block, contour and point line
+// settings, the base picture, index windows and the image-save request.
+#include <cstring>
+
+#include "api/kvlib_app.h"
+#include "api/window_thread.h"
+#include "common/color.h"
+#include "kvlib/kvlib.h"
+
+using namespace kv;
+
+namespace {
+
+using View = OpenGL3DOdivaView;
+
+// A setter of one field of the current view.
+template <class Set>
+int setOnView(Set&& set) {
+    return withCurrentView([&](View& v) {
+        set(v);
+        return 0;
+    });
+}
+
+// A getter: -1 for a null target, else writes it.
+template <class T, class Get>
+int getFromView(T* out, Get&& get) {
+    if (!out) return -1;
+    return withCurrentView([&](View& v) {
+        *out = get(v);
+        return 0;
+    });
+}
+
+// Copies the text into a path buffer of the view; refuses null and paths that do not fit.
+bool storePath(char (&buffer)[512], const char* path) {
+    if (!path) return false;
+    const size_t length = strnlen(path, sizeof buffer);
+    if (length >= sizeof buffer) return false;
+    std::memcpy(buffer, path, length + 1);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- appearance -------------------------------------------------------------------------
+int KVAPI KvSetBackgroundColor(int r, int g, int b) {
+    return setOnView([&](View& v) { v.backgroundColor = packColor(r, g, b); });
+}
+int KVAPI KvGetBackgroundColor(int* r, int* g, int* b) {
+    if (!r || !g || !b) return -1;
+    return withCurrentView([&](View& v) {
+        unpackColor(v.backgroundColor, r, g, b);
+        return 0;
+    });
+}
+
+int KVAPI KvSetCursor(int which, KvCursor cursor) {
+    return setOnView([&](View& v) {
+        if (which == 0) v.customDragCursor = cursor;
+        if (which == 1) v.customShiftDragCursor = cursor;
+    });
+}
+
+int KVAPI KvSetFullWindow(int) {
+    // Full-window (on-screen) mode is the only one: frames always go to the window, and
+    // images are rendered off-screen on request. Both flags leave the view on-screen.
+    return setOnView([](View&) {});
+}
+int KVAPI KvGetFullWindow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.memoryDC != 1 ? 1 : 0; });
+}
+
+// ---- stretches ------------------------------------------------------------------------------
+int KVAPI KvSetZStretch(double value) {
+    return setOnView([&](View& v) { v.zStretch = value; });
+}
+int KVAPI KvGetZStretch(double* value) {
+    return getFromView(value, [](View& v) { return v.zStretch; });
+}
+int KVAPI KvSetYStretch(double value) {
+    return setOnView([&](View& v) {
+        v.yStretch = value;
+        v.yScale = value * v.baseScale;
+    });
+}
+int KVAPI KvGetYStretch(double* value) {
+    return getFromView(value, [](View& v) { return v.yStretch; });
+}
+int KVAPI KvGetPerspectiveAngle(double* value) {
+    return getFromView(value, [](View& v) { return v.perspectiveAngle; });
+}
+
+// ---- box, ticks, axis formats, 3D axes --------------------------------------------------------
+int KVAPI KvBoxGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.boxShown; });
+}
+int KVAPI KvBoxTicksSetShow(int flag) {
+    return setOnView([&](View& v) { v.boxTicksShown = flag; });
+}
+int KVAPI KvBoxTicksGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.boxTicksShown; });
+}
+int KVAPI KvBoxSetTextColor(int axis, int r, int g, int b) {
+    if (!GGLAxe::validAxis(axis)) return -1;
+    return setOnView([&](View& v) { v.axes.formats[axis].textColor = static_cast<int>(packColor(r, g, b)); });
+}
+int KVAPI KvBoxGetTextColor(int axis, int* r, int* g, int* b) {
+    if (!GGLAxe::validAxis(axis) || !r || !g || !b) return -1;
+    return withCurrentView([&](View& v) {
+        unpackColor(static_cast<Color>(v.axes.formats[axis].textColor), r, g, b);
+        return 0;
+    });
+}
+int KVAPI KvBoxSetDecimalPlaces(int axis, int places) {
+    if (!GGLAxe::validAxis(axis)) return -1;
+    return setOnView([&](View& v) { v.axes.formats[axis].decimalPlaces = places; });
+}
+int KVAPI KvBoxGetDecimalPlaces(int axis, int* places) {
+    if (!GGLAxe::validAxis(axis)) return -1;
+    return getFromView(places, [&](View& v) { return v.axes.formats[axis].decimalPlaces; });
+}
+int KVAPI KvBoxSetCount(int axis, int count) {
+    if (!GGLAxe::validAxis(axis)) return -1;
+    return setOnView([&](View& v) { v.axes.formats[axis].tickCount = count; });
+}
+int KVAPI KvBoxGetCount(int axis, int* count) {
+    if (!GGLAxe::validAxis(axis)) return -1;
+    return getFromView(count, [&](View& v) { return v.axes.formats[axis].tickCount; });
+}
+int KVAPI KvBoxSetFontSize(double factor) {
+    return setOnView([&](View& v) { v.axes.setFontSize(factor); });
+}
+int KVAPI KvBoxGetFontSize(double* factor) {
+    return getFromView(factor, [](View& v) { return v.axes.getFontSize(); });
+}
+int KVAPI KvAxesSetShow(int flag) {
+    return setOnView([&](View& v) { v.axesShown = flag; });
+}
+int KVAPI KvAxesGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.axesShown; });
+}
+
+// ---- title block ---------------------------------------------------------------------------
+int KVAPI KvTitleSetShow(int flag) {
+    return setOnView([&](View& v) { v.titleShown = flag; });
+}
+int KVAPI KvTitleGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.titleShown; });
+}
+int KVAPI KvTitleSetText(int line, const char* text) {
+    if (!TitleBlock::validLine(line) || !text) return -1;
+    return setOnView([&](View& v) {
+        v.title.lines[line].text = text;
+        ++v.title.generation;
+    });
+}
+int KVAPI KvTitleGetText(int line, char* buffer) {
+    if (!TitleBlock::validLine(line) || !buffer) return -1;
+    return withCurrentView([&](View& v) {
+        const std::string& text = v.title.lines[line].text;
+        if (text.empty()) return -1;
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return 0;
+    });
+}
+int KVAPI KvTitleSetFont(int line, int height, const char* faceName) {
+    KvLogFont font;
+    if (!TitleBlock::validLine(line) || !logFontFromFace(height, faceName, &font)) return -1;
+    return setOnView([&](View& v) {
+        v.title.lines[line].setFont(font);
+        ++v.title.generation;
+    });
+}
+int KVAPI KvTitleSetLOGFONT(int line, const KvLogFont* font) {
+    if (!TitleBlock::validLine(line) || !font) return -1;
+    return setOnView([&](View& v) {
+        v.title.lines[line].setFont(*font);
+        ++v.title.generation;
+    });
+}
+int KVAPI KvTitleGetLOGFONT(int line, KvLogFont* font) {
+    if (!TitleBlock::validLine(line) || !font) return -1;
+    return withCurrentView([&](View& v) {
+        if (!v.title.lines[line].font) return -1;
+        *font = *v.title.lines[line].font;
+        return 0;
+    });
+}
+int KVAPI KvTitleSetBackgroundColor(int r, int g, int b) {
+    return setOnView([&](View& v) {
+        v.title.backgroundColor = packColor(r, g, b);
+        ++v.title.generation;
+    });
+}
+int KVAPI KvTitleGetBackgroundColor(int* r, int* g, int* b) {
+    if (!r || !g || !b) return -1;
+    return withCurrentView([&](View& v) {
+        unpackColor(v.title.backgroundColor, r, g, b);
+        return 0;
+    });
+}
+
+// ---- contour and point lines ------------------------------------------------------------------
+int KVAPI KvContoursGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.contoursShown; });
+}
+int KVAPI KvSetContours(double width, int r, int g, int b) {
+    return setOnView([&](View& v) {
+        v.contourWidth = width;
+        v.contourColor = packColor(r, g, b);
+    });
+}
+int KVAPI KvGetContours(double* width, int* r, int* g, int* b) {
+    if (!width || !r || !g || !b) return -1;
+    return withCurrentView([&](View& v) {
+        *width = v.contourWidth;
+        unpackColor(v.contourColor, r, g, b);
+        return 0;
+    });
+}
+int KVAPI KvPointsGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.pointsShown; });
+}
+int KVAPI KvPointsSetLines(double width, int r, int g, int b) {
+    return setOnView([&](View& v) {
+        v.pointWidth = width;
+        v.pointColor = packColor(r, g, b);
+    });
+}
+int KVAPI KvPointsGetLines(double* width, int* r, int* g, int* b) {
+    if (!width || !r || !g || !b) return -1;
+    return withCurrentView([&](View& v) {
+        *width = v.pointWidth;
+        unpackColor(v.pointColor, r, g, b);
+        return 0;
+    });
+}
+
+// ---- base picture -----------------------------------------------------------------------------
+int KVAPI KvBaseImageGetShow(int* flag) {
+    return getFromView(flag, [](View& v) { return v.basePictureShown; });
+}
+int KVAPI KvBaseImageSetOffset(double offset) {
+    return setOnView([&](View& v) { v.basePictureOffset = offset; });
+}
+int KVAPI KvBaseImageGetOffset(double* offset) {
+    return getFromView(offset, [](View& v) { return v.basePictureOffset; });
+}
+
+// ---- index windows ---------------------------------------------------------------------------
+int KVAPI KvGridSetSlices(int firstColumn, int lastColumn, int firstRow, int lastRow) {
+    return setOnView([&](View& v) {
+        v.firstColumn = firstColumn;
+        v.lastColumn = lastColumn;
+        v.firstRow = firstRow;
+        v.lastRow = lastRow;
+    });
+}
+int KVAPI KvGridSetSlicesEx(int firstColumn, int lastColumn, int firstRow, int lastRow, int firstLevel,
+                            int lastLevel) {
+    return setOnView([&](View& v) {
+        v.firstColumn = firstColumn;
+        v.lastColumn = lastColumn;
+        v.firstRow = firstRow;
+        v.lastRow = lastRow;
+        v.firstLevel = firstLevel;
+        v.lastLevel = lastLevel;
+    });
+}
+int KVAPI KvGridGetSlices(int* firstColumn, int* lastColumn, int* firstRow, int* lastRow) {
+    if (!firstColumn || !lastColumn || !firstRow || !lastRow) return -1;
+    return withCurrentView([&](View& v) {
+        *firstColumn = v.firstColumn;
+        *lastColumn = v.lastColumn;
+        *firstRow = v.firstRow;
+        *lastRow = v.lastRow;
+        return 0;
+    });
+}
+int KVAPI KvColorBarSetLevelsLimit(int firstLevel, int lastLevel) {
+    return setOnView([&](View& v) {
+        v.firstLevel = firstLevel;
+        v.lastLevel = lastLevel;
+    });
+}
+int KVAPI KvColorBarGetLevelsLimit(int* firstLevel, int* lastLevel) {
+    if (!firstLevel || !lastLevel) return -1;
+    return withCurrentView([&](View& v) {
+        *firstLevel = v.firstLevel;
+        *lastLevel = v.lastLevel;
+        return 0;
+    });
+}
+
+// ---- image save request -------------------------------------------------------------------------
+int KVAPI KvImageSetSize(int width, int height) {
+    return setOnView([&](View& v) {
+        v.imageWidth = width;
+        v.imageHeight = height;
+    });
+}
+int KVAPI KvImageSave(const char* path) {
+    if (!path) return -1;
+    return withCurrentView([&](View& v) {
+        if (!storePath(v.imagePath, path)) return -1;
+        if (platform::isWindow(v.window())) platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, 0, 0);
+        return 0;
+    });
+}
+
+}  // extern "C"
