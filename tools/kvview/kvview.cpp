@@ -1,0 +1,268 @@
+// kvview - a command-line host for KvLib: shows a grid file in an interactive window, or
+// renders it to an image without a window. Uses only the public header.
+//
+//   kvview GRID [options]                 interactive window (needs a display)
+//   kvview GRID --out FILE [--size WxH]   render headless to FILE (.png, else .bmp) and exit
+#include <kvlib/kvlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+struct Options {
+    const char* grid = nullptr;
+    const char* points = nullptr;
+    const char* out = nullptr;
+    int width = 800, height = 800;
+    bool rotate = false;
+    double rx = 0, ry = 0, rz = 0;
+    bool zStretchSet = false;
+    double zStretch = 1;
+    int bands = 0;
+    bool contours = true;
+    bool backgroundSet = false;
+    int bgR = 255, bgG = 255, bgB = 255;
+    bool box = false;
+    const char* title = nullptr;
+};
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: kvview GRID [options]\n"
+                 "  --out FILE          render without a window to FILE (.png, else 24-bit .bmp) and exit\n"
+                 "  --size WxH          image size for --out (default 800x800)\n"
+                 "  --points FILE       show the points of a points file\n"
+                 "  --rotate X,Y,Z      rotation angles in degrees\n"
+                 "  --zstretch V        vertical exaggeration (default: automatic)\n"
+                 "  --bands N           number of colour bands (1..1255)\n"
+                 "  --no-contours       hide the contour lines\n"
+                 "  --background R,G,B  background colour, components 0..255\n"
+                 "  --box               show the box around the data\n"
+                 "  --title TEXT        first title line\n"
+                 "  --help              this text\n");
+}
+
+bool parseInts(const char* text, int* values, int count, char separator) {
+    const char* p = text;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || v < -1000000 || v > 1000000) return false;
+        values[i] = static_cast<int>(v);
+        if (i + 1 < count) {
+            if (*end != separator) return false;
+            p = end + 1;
+        } else if (*end != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseDoubles(const char* text, double* values, int count) {
+    const char* p = text;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtod(p, &end);
+        if (end == p) return false;
+        if (i + 1 < count) {
+            if (*end != ',') return false;
+            p = end + 1;
+        } else if (*end != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 0: parsed; 1: --help; 2: bad options (message printed).
+int parseArguments(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kvview: %s needs a value\n", a.c_str());
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 1;
+        } else if (a == "--out") {
+            if (!(o->out = value())) return 2;
+        } else if (a == "--points") {
+            if (!(o->points = value())) return 2;
+        } else if (a == "--title") {
+            if (!(o->title = value())) return 2;
+        } else if (a == "--size") {
+            const char* v = value();
+            int wh[2];
+            if (!v || !parseInts(v, wh, 2, 'x') || wh[0] < 1 || wh[1] < 1 || wh[0] > 16384 || wh[1] > 16384) {
+                std::fprintf(stderr, "kvview: --size wants WxH with 1..16384 each\n");
+                return 2;
+            }
+            o->width = wh[0];
+            o->height = wh[1];
+        } else if (a == "--rotate") {
+            const char* v = value();
+            double r[3];
+            if (!v || !parseDoubles(v, r, 3)) {
+                std::fprintf(stderr, "kvview: --rotate wants X,Y,Z in degrees\n");
+                return 2;
+            }
+            o->rotate = true;
+            o->rx = r[0];
+            o->ry = r[1];
+            o->rz = r[2];
+        } else if (a == "--zstretch") {
+            const char* v = value();
+            if (!v || !parseDoubles(v, &o->zStretch, 1)) {
+                std::fprintf(stderr, "kvview: --zstretch wants a number\n");
+                return 2;
+            }
+            o->zStretchSet = true;
+        } else if (a == "--bands") {
+            const char* v = value();
+            if (!v || !parseInts(v, &o->bands, 1, ',') || o->bands < 1 || o->bands > 1255) {
+                std::fprintf(stderr, "kvview: --bands wants a count from 1 to 1255\n");
+                return 2;
+            }
+        } else if (a == "--no-contours") {
+            o->contours = false;
+        } else if (a == "--box") {
+            o->box = true;
+        } else if (a == "--background") {
+            const char* v = value();
+            int c[3];
+            if (!v || !parseInts(v, c, 3, ',') || c[0] < 0 || c[0] > 255 || c[1] < 0 || c[1] > 255 || c[2] < 0 ||
+                c[2] > 255) {
+                std::fprintf(stderr, "kvview: --background wants R,G,B with 0..255 each\n");
+                return 2;
+            }
+            o->backgroundSet = true;
+            o->bgR = c[0];
+            o->bgG = c[1];
+            o->bgB = c[2];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "kvview: unknown option %s\n", a.c_str());
+            return 2;
+        } else if (!o->grid) {
+            o->grid = argv[i];
+        } else {
+            std::fprintf(stderr, "kvview: more than one grid file given (%s)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!o->grid) {
+        usage(stderr);
+        return 2;
+    }
+    return 0;
+}
+
+bool readable(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+std::atomic<bool> g_windowGone{false};
+void KVAPI onWindowEvent(int32_t reason) {
+    if (reason == 0) g_windowGone = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    const int parsed = parseArguments(argc, argv, &o);
+    if (parsed == 1) return 0;
+    if (parsed != 0) return 2;
+    if (!readable(o.grid)) {
+        std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
+        return 1;
+    }
+    if (o.points && !readable(o.points)) {
+        std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
+        return 1;
+    }
+    if (o.out) {
+        // Rendering to a file needs no window on the screen: without a display the
+        // library renders off-screen.
+        unsetenv("DISPLAY");
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            std::fprintf(stderr, "kvview: no display for a window; use --out FILE to render to an image\n");
+            return 2;
+        }
+    }
+
+    if (KvCreateObject() < 0) {
+        std::fprintf(stderr, "kvview: cannot create a view\n");
+        return 1;
+    }
+    KvSetCallbackfunction(onWindowEvent);
+    KvMoveWindow(0, 0, o.out ? o.width : 800, o.out ? o.height : 800);
+    const int status = KvShowWindow();
+    if (status != 0) {
+        std::fprintf(stderr, "kvview: cannot open the view's window (status %d)\n", status);
+        return 1;
+    }
+    if (KvLoadGrid(o.grid) != 0) {
+        std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
+        KvClose();
+        return 1;
+    }
+    int nx = 0, ny = 0;
+    if (KvGridGetSize(&nx, &ny) != 0) {
+        std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
+        KvClose();
+        return 1;
+    }
+    if (o.points && KvLoadPoints(o.points) != 0) {
+        std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
+        KvClose();
+        return 1;
+    }
+    if (o.bands > 0) KvColorBarSetColorsCount(o.bands);
+    if (o.zStretchSet) KvSetZStretch(o.zStretch);
+    if (o.backgroundSet) KvSetBackgroundColor(o.bgR, o.bgG, o.bgB);
+    KvContoursSetShow(o.contours ? 1 : 0);
+    if (o.box) KvBoxSetShow(1);
+    if (o.title) KvTitleSetText(0, o.title);
+    KvRedraw();
+    if (o.rotate) KvRotate(o.rx, o.ry, o.rz);
+
+    if (o.out) {
+        KvImageSetSize(o.width, o.height);
+        if (KvImageSave(o.out) != 0) {
+            std::fprintf(stderr, "kvview: cannot save to %s\n", o.out);
+            KvClose();
+            return 1;
+        }
+        // The save was posted before the close, so it is done when the close returns.
+        KvClose();
+        struct stat st;
+        if (stat(o.out, &st) != 0 || st.st_size == 0) {
+            std::fprintf(stderr, "kvview: the image %s was not written\n", o.out);
+            return 1;
+        }
+        return 0;
+    }
+
+    std::printf("kvview: %d x %d grid; turn it with the left button, pan with Shift, zoom with the wheel;\n"
+                "        close the window to quit\n",
+                nx, ny);
+    while (!g_windowGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 0;
+}
