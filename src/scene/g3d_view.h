@@ -24,6 +24,22 @@ public:
     virtual void mouseMove(int flags, int x, int y);
     virtual void wheel(int delta, int x, int y);
 
+    // Data units to scene units: x and y scaled from the box minimum; z stretched about the
+    // view volume's centre, then scaled with the x scale (the Z stretch is the only
+    // vertical exaggeration).
+    double mapX(double x) const { return (x - boxXMin) * xScale; }
+    double mapY(double y) const { return (y - boxYMin) * yScale; }
+    double mapZ(double z) const { return (volCz + (z - volCz) * zStretch - boxZMin) * xScale; }
+
+    void setSceneBox(double xMin, double xMax, double yMin, double yMax, double zMin, double zMax);
+    // Half the longer horizontal side over the height, rounded to a nice number above 1.
+    void automaticZStretch();
+    // View volume around the box, fitted to the drawing size; loads a projection and
+    // viewport with the context current (replaced by the camera at every frame).
+    void setupProjection();
+    void initialGLState();
+    void perFrameGLState();
+
     // State of the view base.
     int dragging = 0;
     double initialDistance = 1.0;
