@@ -428,7 +428,7 @@ bool FontFace::glyphOutline(uint8_t code, float tolerance, GlyphOutline* out) co
     const FT_UInt index = impl_->glyphIndex(code);
     if (index == 0) return false;
     FT_Face face = impl_->face;
-    // Unscaled and unhinted: the outline is the design, in font units.
+    // Unscaled and unhinted: the outline as the font stores it, in font units.
     if (FT_Error e = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM); e != 0) {
         setLastError("Fonts: cannot load the outline of glyph %u of \"%s\": FreeType error %d", index,
                      impl_->family.c_str(), e);

@@ -328,11 +328,14 @@ TEST(FontFace, OutlinesInEmUnitsWithFilledContoursCounterClockwise) {
 // Faces opened on several threads at once, and one face shared by them, give the same
 // glyphs as on one thread (the race detector build checks the locking).
 TEST(FontFace, FacesAreUsableFromSeveralThreads) {
+    auto reference = openFace(-15, "Arial");
+    ASSERT_TRUE(reference);
+    const int expectedWidth = reference->textExtent("Threads \xE9\x80").width;
+    GlyphBitmap expectedGlyph;
+    ASSERT_TRUE(reference->renderGlyph('g', GlyphRendering::Gray, &expectedGlyph));
+    // Untouched until the threads start, so they race to fill its caches.
     auto shared = openFace(-15, "Arial");
     ASSERT_TRUE(shared);
-    const int expectedWidth = shared->textExtent("Threads \xE9\x80").width;
-    GlyphBitmap expectedGlyph;
-    ASSERT_TRUE(shared->renderGlyph('g', GlyphRendering::Gray, &expectedGlyph));
 
     constexpr int kThreads = 4;
     std::vector<int> ownWidths(kThreads, -1), sharedWidths(kThreads, -1);
