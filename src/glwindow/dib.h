@@ -18,7 +18,10 @@ namespace kv {
 static_assert(std::endian::native == std::endian::little,
               "packed DIBs are read and written with the host's byte order");
 
-#pragma pack(push, 1)
+// The file header puts 32-bit fields at 2-byte offsets, so it alone is packed; take its
+// fields by value (a reference to bfSize is misaligned). The other records are naturally
+// aligned and have no padding.
+#pragma pack(push, 2)
 struct BITMAPFILEHEADER {
     uint16_t bfType;  // "BM"
     uint32_t bfSize;
@@ -26,6 +29,7 @@ struct BITMAPFILEHEADER {
     uint16_t bfReserved2;
     uint32_t bfOffBits;  // file offset of the pixel rows
 };
+#pragma pack(pop)
 
 struct BITMAPINFOHEADER {
     uint32_t biSize;
@@ -56,11 +60,10 @@ struct RGBQUAD {
     uint8_t rgbRed;
     uint8_t rgbReserved;
 };
-#pragma pack(pop)
 
-static_assert(sizeof(BITMAPFILEHEADER) == 14);
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-static_assert(sizeof(BITMAPCOREHEADER) == 12);
+static_assert(sizeof(BITMAPFILEHEADER) == 14 && offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
+static_assert(sizeof(BITMAPCOREHEADER) == 12 && offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
 static_assert(sizeof(RGBQUAD) == 4);
 
 constexpr uint16_t kBmpSignature = 0x4D42;  // "BM" read as a little-endian word

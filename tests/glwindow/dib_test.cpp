@@ -460,7 +460,7 @@ TEST(ReadBmp, MutatedFilesAreRefusedOrConsistent) {
                                     0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
     std::mt19937 rng(20240611);
     int accepted = 0;
-    for (int iter = 0; iter < 600; ++iter) {
+    for (int iter = 0; iter < 1000; ++iter) {
         Bytes b = seeds[iter % seeds.size()];
         const int kind = static_cast<int>(rng() % 4);
         if (kind == 0) {  // flip a few random bytes

@@ -114,8 +114,9 @@ TEST_F(ImageFileTest, BmpLayoutOfASavedView) {
     kv::BITMAPINFOHEADER ih;
     std::memcpy(&fh, b.data(), 14);
     std::memcpy(&ih, b.data() + 14, 40);
-    EXPECT_EQ(fh.bfSize, b.size());
-    EXPECT_EQ(fh.bfOffBits, 54u);
+    const uint32_t bfSize = fh.bfSize, bfOffBits = fh.bfOffBits;  // packed: copy, no references
+    EXPECT_EQ(bfSize, b.size());
+    EXPECT_EQ(bfOffBits, 54u);
     EXPECT_EQ(fh.bfReserved1 | fh.bfReserved2, 0);
     EXPECT_EQ(ih.biSize, 40u);
     EXPECT_EQ(ih.biWidth, w);
@@ -143,8 +144,9 @@ TEST_F(ImageFileTest, DibWrittenAsBmpReadsBackTheSame) {
     const Bytes b = fileBytes(path("d.bmp"));
     kv::BITMAPFILEHEADER fh;
     std::memcpy(&fh, b.data(), 14);
-    EXPECT_EQ(fh.bfOffBits, 14u + 40 + 64);
-    EXPECT_EQ(fh.bfSize, b.size());
+    const uint32_t bfSize = fh.bfSize, bfOffBits = fh.bfOffBits;
+    EXPECT_EQ(bfOffBits, 14u + 40 + 64);
+    EXPECT_EQ(bfSize, b.size());
 
     // a full-table block writes only the table its header describes
     kv::PackedDib full = kv::createBlankDibFullTable(4, 2, 24);
