@@ -1,7 +1,9 @@
 // dib.cpp - packed DIB sizes, blank DIBs, palettes, RGBA conversion and the checked BMP reader.
 #include "glwindow/dib.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,57 +79,7 @@ PackedDib makeBlankDib(int width, int height, int bits, int64_t tableRoom) {
     return dib;
 }
 
-// Reads at most maxBytes + 1 bytes so that an oversized stream is noticed without reading it all.
-bool readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>* out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        setLastError("BMP: cannot open '%s': %s", path, std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            setLastError("BMP: cannot read '%s': it is a directory", path);
-            std::fclose(f);
-            return false;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > maxBytes) {
-            setLastError("BMP: cannot read '%s': %lld bytes is over the limit of %lld", path,
-                         static_cast<long long>(st.st_size), static_cast<long long>(maxBytes));
-            std::fclose(f);
-            return false;
-        }
-    }
-    std::vector<uint8_t> bytes;
-    bool ok = true;
-    try {
-        if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-        uint8_t chunk[65536];
-        for (;;) {
-            const size_t n = std::fread(chunk, 1, sizeof chunk, f);
-            bytes.insert(bytes.end(), chunk, chunk + n);
-            if (static_cast<int64_t>(bytes.size()) > maxBytes) {
-                setLastError("BMP: cannot read '%s': the file is over the limit of %lld bytes", path,
-                             static_cast<long long>(maxBytes));
-                ok = false;
-                break;
-            }
-            if (n < sizeof chunk) break;
-        }
-    } catch (const std::bad_alloc&) {
-        setLastError("BMP: cannot read '%s': out of memory", path);
-        ok = false;
-    }
-    if (ok && std::ferror(f)) {
-        setLastError("BMP: cannot read '%s': %s", path, std::strerror(errno));
-        ok = false;
-    }
-    std::fclose(f);
-    if (ok) *out = std::move(bytes);
-    return ok;
-}
-
-// Converts one channel of a BI_BITFIELDS pixel to 8 bits: narrower channels are left-aligned,
+// Converts one channel of a 16- or 32-bit pixel to 8 bits: narrower channels are left-aligned,
 // wider ones keep their top 8 bits.
 struct ChannelMask {
     uint32_t mask = 0;
@@ -415,13 +367,68 @@ PackedDib parseBmp(const uint8_t* bytes, size_t size) {
     return dib;
 }
 
-PackedDib readBmpFile(const char* path) {
-    if (!path) {
-        setLastError("BMP: no file name");
-        return {};
+bool readFileBytes(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes, const char* what) {
+    if (!path || !bytes) {
+        setLastError("%s: cannot read: no file name", what);
+        return false;
     }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setLastError("%s: cannot open '%s': %s", what, path, std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setLastError("%s: cannot read '%s': %s", what, path,
+                     S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file");
+        close(fd);
+        return false;
+    }
+    if (st.st_size > maxBytes) {
+        setLastError("%s: cannot read '%s': %lld bytes is over the limit of %lld", what, path,
+                     static_cast<long long>(st.st_size), static_cast<long long>(maxBytes));
+        close(fd);
+        return false;
+    }
+    std::vector<uint8_t> data;
+    bool ok = true;
+    try {
+        // The size is only a hint: the file may change while it is read, so the limit is
+        // checked again as the bytes arrive.
+        data.resize(static_cast<size_t>(st.st_size) + 1);
+        size_t used = 0;
+        for (;;) {
+            if (used == data.size()) data.resize(std::min<size_t>(data.size() * 2, static_cast<size_t>(maxBytes) + 1));
+            const ssize_t n = read(fd, data.data() + used, data.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                setLastError("%s: cannot read '%s': %s", what, path, std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            used += static_cast<size_t>(n);
+            if (static_cast<int64_t>(used) > maxBytes) {
+                setLastError("%s: cannot read '%s': the file grew over the limit of %lld bytes", what,
+                             path, static_cast<long long>(maxBytes));
+                ok = false;
+                break;
+            }
+        }
+        data.resize(used);
+    } catch (const std::bad_alloc&) {
+        setLastError("%s: cannot read '%s': out of memory", what, path);
+        ok = false;
+    }
+    close(fd);
+    if (ok) *bytes = std::move(data);
+    return ok;
+}
+
+PackedDib readBmpFile(const char* path) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, kMaxBmpFileBytes, &bytes)) return {};
+    if (!readFileBytes(path, kMaxBmpFileBytes, &bytes, "BMP")) return {};
     return parseBmp(bytes.data(), bytes.size());
 }
 

@@ -175,14 +175,17 @@ PackedDib copyDib(const PackedDib& dib);
 PackedDib parseBmp(const uint8_t* bytes, size_t size);
 // Reads a whole BMP file (at most kMaxBmpFileBytes) with parseBmp().
 PackedDib readBmpFile(const char* path);
+// Reads a whole regular file of at most maxBytes bytes (FIFOs, devices and directories are
+// refused). False, with a "<what>: ..." reason, when it cannot; bytes is written only on success.
+bool readFileBytes(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes, const char* what);
 
 // Palette from a DIB's colour table: the low 16 bits of biClrUsed entries, each with the given
 // flags; a two-colour table becomes black and white. Empty when the DIB has no table.
 std::vector<PaletteEntry> paletteFromDib(const PackedDib& dib, uint8_t flags);
 // Rewrites the DIB's colour table from a palette (kDefaultColorTable when palette is null):
 // DIB_PAL_COLORS writes the indices 0..n-1 as 16-bit words, any other mode writes up to
-// min(n, count, 256) RGBQUAD entries. n is the DIB's colour count (0 for BI_BITFIELDS with 3
-// colours). False for an invalid DIB.
+// min(n, count, 256) RGBQUAD entries. n is the DIB's colour count, 0 for BI_BITFIELDS whose
+// table slot holds the masks. False for an invalid DIB.
 bool colorTableFromPalette(PackedDib* dib, const PaletteEntry* palette, int count, int mode);
 
 // The pixels as RGBA bytes, top row first, alpha 255. Indices past the table give black;

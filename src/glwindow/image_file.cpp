@@ -177,10 +177,11 @@ bool writePngRows(std::FILE* f, const uint8_t* rgba, int width, int height) {
     return true;
 }
 
-bool readPng(const char* path, std::vector<uint8_t>* rgba, int* width, int* height) {
+bool readPng(const char* path, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* rgba, int* width,
+             int* height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         setLastError("Image: cannot read PNG '%s': %s", path, image.message);
         return false;
     }
@@ -201,7 +202,7 @@ bool readPng(const char* path, std::vector<uint8_t>* rgba, int* width, int* heig
     }
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         setLastError("Image: cannot read PNG '%s': %s", path, image.message);
-        png_image_free(&image);
+        png_image_free(&image);  // safe whether or not finish_read already freed it
         return false;
     }
     *width = static_cast<int>(image.width);
@@ -248,22 +249,16 @@ bool writeBmpFile(const char* path, const PackedDib& dib) {
 }
 
 bool readImageFile(const char* path, std::vector<uint8_t>* rgbaTopDown, int* width, int* height) {
-    if (!path || !rgbaTopDown || !width || !height) {
-        setLastError("Image: cannot read: missing file name or output");
+    if (!rgbaTopDown || !width || !height) {
+        setLastError("Image: cannot read: no output");
         return false;
     }
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        setLastError("Image: cannot open '%s': %s", path, std::strerror(errno));
-        return false;
-    }
-    png_byte signature[8] = {};
-    const size_t n = std::fread(signature, 1, sizeof signature, f);
-    std::fclose(f);
-    if (n == sizeof signature && png_sig_cmp(signature, 0, sizeof signature) == 0)
-        return readPng(path, rgbaTopDown, width, height);
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, kMaxBmpFileBytes, &bytes, "Image")) return false;
+    if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
+        return readPng(path, bytes, rgbaTopDown, width, height);
 
-    const PackedDib dib = readBmpFile(path);
+    const PackedDib dib = parseBmp(bytes.data(), bytes.size());
     std::vector<uint8_t> pixels;
     if (!dib || !dibToRgba(dib, &pixels)) return false;
     *width = dib.width();

@@ -1,8 +1,12 @@
 // Packed DIBs: size rules, blank DIBs, palettes, RGBA conversion and the checked BMP reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -387,6 +391,24 @@ TEST(ReadBmp, MissingFileAndDirectoryAreRefused) {
     EXPECT_NE(std::string(kv::lastError()).find("cannot open"), std::string::npos) << kv::lastError();
     EXPECT_TRUE(kv::readBmpFile("/tmp").empty());
     EXPECT_NE(std::string(kv::lastError()).find("directory"), std::string::npos) << kv::lastError();
+    // a device never ends; it is refused rather than read to the limit
+    EXPECT_TRUE(kv::readBmpFile("/dev/zero").empty());
+    EXPECT_NE(std::string(kv::lastError()).find("not a regular file"), std::string::npos) << kv::lastError();
+}
+
+TEST(ReadBmp, OversizedFileIsRefusedUnread) {
+    // sparse: takes no disk space, and would take seconds to read if the size were not checked
+    const std::string path = ::testing::TempDir() + "kv_oversized_" + std::to_string(getpid()) + ".bmp";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const Bytes header = bmpBytes(infoHeader(1, 1, 24), {}, {1, 2, 3, 0});
+        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    }
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kv::kMaxBmpFileBytes) + 1);
+    kv::clearLastError();
+    EXPECT_TRUE(kv::readBmpFile(path.c_str()).empty());
+    EXPECT_NE(std::string(kv::lastError()).find("over the limit"), std::string::npos) << kv::lastError();
+    std::filesystem::remove(path);
 }
 
 TEST(Palette, FromDibTable) {

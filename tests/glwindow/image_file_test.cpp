@@ -215,7 +215,12 @@ TEST_F(ImageFileTest, ReaderRefusesWhatItCannotRead) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     std::ofstream(path("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                             static_cast<std::streamsize>(png.size()));
-    for (const char* name : {"missing.bmp", "junk.bmp", "cut.png"}) {
+    // a real PNG cut in half: the header reads, the rows do not
+    const std::vector<uint8_t> picture = testPicture(40, 40);
+    ASSERT_TRUE(kv::writeImageFile(path("half.png").c_str(), picture.data(), 40, 40));
+    fs::resize_file(path("half.png"), fs::file_size(path("half.png")) / 2);
+    ASSERT_EQ(mkfifo(path("fifo.bmp").c_str(), 0600), 0);
+    for (const char* name : {"missing.bmp", "junk.bmp", "cut.png", "half.png", "fifo.bmp"}) {
         kv::clearLastError();
         EXPECT_FALSE(kv::readImageFile(path(name).c_str(), &px, &w, &h)) << name;
         EXPECT_NE(std::string(kv::lastError()), "") << name;
