@@ -190,7 +190,9 @@ bool colorTableFromPalette(PackedDib* dib, const PaletteEntry* palette, int coun
 
 // The pixels as RGBA bytes, top row first, alpha 255. Indices past the table give black;
 // 16-bit BI_RGB is 5-5-5; channels narrower than 8 bits are left-aligned (31 of 5 bits gives
-// 248). False, with a reason, for an invalid DIB or when the array cannot be had.
+// 248). The table is read as RGBQUAD entries: a table rewritten to palette indices
+// (DIB_PAL_COLORS) must be looked up in its palette by the caller. False, with a reason, for an
+// invalid DIB or when the array cannot be had.
 bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown);
 
 }  // namespace kv

@@ -75,7 +75,12 @@ bool writeReplacing(const char* path, WriteFn&& write) {
     std::string temp;
     std::FILE* f = openTemporaryBeside(path, &temp);
     if (!f) return false;
-    bool ok = write(f);
+    bool ok = false;
+    try {
+        ok = write(f);
+    } catch (const std::bad_alloc&) {
+        setLastError("Image: cannot write '%s': out of memory", path);
+    }
     if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
         setLastError("Image: cannot write '%s': %s", temp.c_str(), std::strerror(errno));
         ok = false;

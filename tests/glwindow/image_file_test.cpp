@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "common/error.h"
 #include "glwindow/bmp_bytes.h"
@@ -206,6 +209,33 @@ TEST_F(ImageFileTest, SuccessfulWriteReplacesTheFileAndLeavesNoTemporary) {
     struct stat st {};
     ASSERT_EQ(stat(path("out.bmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(ImageFileTest, ConcurrentWritersLeaveOneCompleteFile) {
+    // Views save from their own window threads; two saves to one path must not mix.
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(testPicture(64, 48));
+        for (size_t j = 0; j < pictures.back().size(); j += 4) pictures.back()[j] = static_cast<uint8_t>(i * 60);
+    }
+    for (const char* name : {"same.bmp", "same.png"}) {
+        std::vector<std::thread> threads;
+        std::atomic<int> failures{0};
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back([&, i] {
+                for (int k = 0; k < 5; ++k)
+                    if (!kv::writeImageFile(path(name).c_str(), pictures[i].data(), 64, 48)) ++failures;
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(failures.load(), 0) << name;
+        std::vector<uint8_t> back;
+        int w = 0, h = 0;
+        ASSERT_TRUE(kv::readImageFile(path(name).c_str(), &back, &w, &h)) << name << ": " << kv::lastError();
+        const int writer = back[0] / 60;
+        ASSERT_LT(writer, 4);
+        for (size_t j = 0; j < back.size(); j += 4) ASSERT_EQ(back[j], writer * 60) << name << " pixel " << j / 4;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"same.bmp", "same.png"}));
 }
 
 TEST_F(ImageFileTest, ReaderRefusesWhatItCannotRead) {
