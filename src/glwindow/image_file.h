@@ -1,0 +1,29 @@
+// image_file.h - image files on disk: saved views as 24-bit BMP or PNG, packed DIBs as BMP,
+// and a reader that turns either kind back into RGBA pixels.
+//
+// Every writer goes through a temporary file beside the target that is renamed into place, so
+// the target is either the complete new file or left as it was; a failed write removes the
+// temporary file. PNG comes from libpng; BMP is our own code (glwindow/dib.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "glwindow/dib.h"
+
+namespace kv {
+
+// Writes width x height RGBA pixels (top row first, alpha ignored) as an 8-bit RGB PNG when
+// the path ends in ".png" in any case, otherwise as a 24-bit BI_RGB BMP. Each side must be in
+// 1..kMaxDibSide. False, with an "Image: ..." reason, when nothing was written.
+bool writeImageFile(const char* path, const uint8_t* rgbaTopDown, int width, int height);
+
+// Writes a valid packed DIB as a BMP file: file header, the 40-byte header, its table (or
+// masks) and its rows, with bfOffBits and bfSize counted from what is written.
+bool writeBmpFile(const char* path, const PackedDib& dib);
+
+// Reads a PNG (recognised by its signature) or any BMP that readBmpFile() takes, as RGBA
+// pixels top row first. The outputs are written only on success.
+bool readImageFile(const char* path, std::vector<uint8_t>* rgbaTopDown, int* width, int* height);
+
+}  // namespace kv
