@@ -6,6 +6,7 @@
 
 #include "api/kvlib_app.h"
 #include "api/window_thread.h"
+#include "common/error.h"
 #include "kvlib/kvlib.h"
 #include "support/view_test_util.h"
 
