@@ -2,8 +2,6 @@
 // (TrackballManipulator): rotate on a virtual sphere, pan under the cursor, zoom by distance.
 #pragma once
 
-#include <cstdint>
-
 #include "navigation/camera.h"
 #include "navigation/matrix_base.h"
 #include "navigation/vector_base.h"

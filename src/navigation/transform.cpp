@@ -69,7 +69,7 @@ void matrixToEuler(const MatrixBase& m, double& bank, double& heading, double& a
     const MatrixBase n = compose(t, r, Vector3f(1, 1, 1));
 
     // 0.99998 rather than a looser bound: the general branch stays exact to within about 0.4
-    // degrees of the pole (EulerTest.PoleThreshold pins it).
+    // degrees of the pole (Euler.PoleThreshold pins it).
     float b, h, a;
     if (n(1, 0) > 0.99998f) {
         h = std::atan2(n(0, 2), n(2, 2));

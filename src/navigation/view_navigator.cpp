@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/error.h"
 #include "common/kvmath.h"
 
 namespace kv {
@@ -17,7 +18,10 @@ bool validKind(int kind) { return kind >= 0 && kind <= static_cast<int>(ButtonKi
 }  // namespace
 
 bool ViewNavigator::press(int kind, int x, int y) {
-    if (!validKind(kind)) return false;
+    if (!validKind(kind)) {
+        setLastError("Navigator: press ignored: unknown button kind %d", kind);
+        return false;
+    }
     lastX_ = static_cast<int16_t>(x);
     lastY_ = static_cast<int16_t>(y);
     manipulator_.press(static_cast<ButtonKind>(kind), lastX_, lastY_, camera_, viewport_);
@@ -56,7 +60,10 @@ void ViewNavigator::setZoomFactor(double factor) {
 
 bool ViewNavigator::fit(const Vector3f& boxMin, const Vector3f& boxMax, int direction) {
     for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(boxMin[i]) || !std::isfinite(boxMax[i])) return false;
+        if (!std::isfinite(boxMin[i]) || !std::isfinite(boxMax[i])) {
+            setLastError("Navigator: cannot fit box: a corner is not finite");
+            return false;
+        }
     // Corners given the wrong way round still describe the same box.
     Vector3f lo, hi;
     for (int i = 0; i < 3; ++i) {
@@ -104,6 +111,7 @@ bool ViewNavigator::fit(const Vector3f& boxMin, const Vector3f& boxMax, int dire
             break;
     }
     const bool aimed = trackball().lookAt(eye, centre, up);
+    if (!aimed) setLastError("Navigator: cannot aim camera: eye on the box centre or up along the view");
 
     baseZoomStep_ = (double(e[0]) + double(e[1]) + double(e[2])) / 100.0;
     setZoomStep(static_cast<float>(baseZoomStep_ * zoomFactor_));

@@ -102,6 +102,32 @@ TEST(CameraProjection, UnusableSettingsGiveTheIdentity) {
     }
 }
 
+TEST(Viewport, NormalisesWindowPixels) {
+    // After a resize to 400 x 199 the viewport is x 1..400, y 0..199: 400 x 200 pixels.
+    Viewport viewport;
+    viewport.right = 400;
+    viewport.top = 199;
+    struct Case {
+        const char* name;
+        float x, y, nx, ny;
+    };
+    const Case cases[] = {
+        {"left edge, top", 1, 0, -1, 1},
+        {"middle", 201, 100, 0, 0},
+        {"right edge, bottom", 401, 200, 1, -1},
+        {"outside", -199, 300, -2, -2},
+    };
+    for (const auto& c : cases) {
+        float nx = 9, ny = 9;
+        ASSERT_TRUE(viewport.normalize(c.x, c.y, nx, ny)) << c.name;
+        EXPECT_FLOAT_EQ(nx, c.nx) << c.name;
+        EXPECT_FLOAT_EQ(ny, c.ny) << c.name;
+    }
+    float nx = 9, ny = 9;
+    EXPECT_FALSE((Viewport{1, 1, -1, 0}.normalize(5, 5, nx, ny)));
+    EXPECT_EQ(nx, 9.0f);
+}
+
 TEST(PickRay, ThroughPixelsOfTheViewport) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "nav_test_util.h"
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
@@ -238,7 +239,9 @@ TEST_F(NavigatorTest, UnknownKindsAreRefused) {
     const MatrixBase focus = nav.trackball().focus();
     const float distance = nav.distance();
     for (int kind : {-1, 5, 100}) {
+        kv::clearLastError();
         EXPECT_FALSE(nav.press(kind, 10, 10)) << kind;
+        EXPECT_STRNE(kv::lastError(), "") << kind;
         EXPECT_EQ(nav.buttonMask(), 0u) << kind;
         EXPECT_EQ(nav.mode(), NavigateMode::None) << kind;
     }
@@ -384,7 +387,9 @@ TEST_F(NavigatorTest, FitThatCannotAimLeavesTheCamera) {
     // A box with no x or y extent seen from the side: the eye lands on the centre.
     const MatrixBase focus = nav.trackball().focus();
     const float distance = nav.distance();
+    kv::clearLastError();
     EXPECT_FALSE(nav.fit(Vector3f(0, 0, 0), Vector3f(0, 0, 5), 4));
+    EXPECT_STRNE(kv::lastError(), "");
     EXPECT_EQ(nav.trackball().focus(), focus);
     EXPECT_EQ(nav.distance(), distance);
     EXPECT_FLOAT_EQ(nav.camera().nearPlane, 0.05f);  // the rest of the fit still happens
@@ -393,7 +398,9 @@ TEST_F(NavigatorTest, FitThatCannotAimLeavesTheCamera) {
 TEST_F(NavigatorTest, FitOfANonFiniteBoxIsRefused) {
     const ViewNavigator before = nav;
     const float inf = INFINITY;
+    kv::clearLastError();
     EXPECT_FALSE(nav.fit(Vector3f(0, 0, 0), Vector3f(inf, 1, 1), 0));
+    EXPECT_STRNE(kv::lastError(), "");
     EXPECT_FALSE(nav.fit(Vector3f(NAN, 0, 0), Vector3f(1, 1, 1), 0));
     EXPECT_EQ(nav.cameraMatrix(), before.cameraMatrix());
     EXPECT_EQ(nav.camera().nearPlane, before.camera().nearPlane);
