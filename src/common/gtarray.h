@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -115,6 +116,15 @@ public:
     bool add(T value) {
         if (count_ == capacity_ && !grow()) return false;
         items_[count_++] = value;
+        return true;
+    }
+    // Appends all n values or, when the array cannot grow enough, none (false).
+    bool addAll(const T* values, int n) {
+        if (n < 0) return false;
+        while (capacity_ - count_ < n)
+            if (!grow()) return false;
+        std::memcpy(items_ + count_, values, sizeof(T) * static_cast<size_t>(n));
+        count_ += n;
         return true;
     }
     void clear() { count_ = 0; }

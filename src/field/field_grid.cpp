@@ -1,0 +1,122 @@
+// field_grid.cpp - building the padded grid: coordinates, ring, mask, values and value range.
+#include "field/field_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "common/error.h"
+
+namespace kv {
+
+namespace {
+
+// Padded coordinates: the padding cells repeat the first and the last spacing (0 for n = 1).
+// False when a padded coordinate is not finite.
+bool padCoordinates(const double* in, int n, double* out) {
+    const int k = n >= 2 ? 1 : 0;
+    const int m = n >= 2 ? n - 2 : 0;
+    out[0] = in[0] - (in[k] - in[0]);
+    std::copy(in, in + n, out + 1);
+    out[n + 1] = in[n - 1] + (in[n - 1] - in[m]);
+    for (int i = 0; i < n + 2; ++i)
+        if (!std::isfinite(out[i])) return false;
+    return true;
+}
+
+template <class T>
+std::unique_ptr<T[]> allocate(int64_t n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
+}
+
+}  // namespace
+
+std::unique_ptr<FieldGrid> FieldGrid::create(int nx, int ny, const double* x, const double* y,
+                                             const double* z, const int32_t* mask) {
+    if (nx < 1 || ny < 1) {
+        setLastError("Grid: cannot build: %d x %d nodes", nx, ny);
+        return nullptr;
+    }
+    if (!x || !y) {
+        setLastError("Grid: cannot build: no %s coordinates", x ? "y" : "x");
+        return nullptr;
+    }
+    const int64_t nodes = (int64_t(nx) + 2) * (int64_t(ny) + 2);
+    if (nodes > kMaxNodeCount) {
+        setLastError("Grid: cannot build: %d x %d nodes exceed the limit of %lld", nx, ny,
+                     static_cast<long long>(kMaxNodeCount));
+        return nullptr;
+    }
+    std::unique_ptr<FieldGrid> grid(new (std::nothrow) FieldGrid);
+    if (!grid || !grid->build(nx, ny, x, y, z, mask)) {
+        if (!grid) setLastError("Grid: cannot build: out of memory");
+        return nullptr;
+    }
+    return grid;
+}
+
+bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, const double* z,
+                      const int32_t* maskIn) {
+    nxp_ = nx + 2;
+    nyp_ = ny + 2;
+    nodeCount_ = nxp_ * nyp_;
+    x_ = allocate<double>(nxp_);
+    y_ = allocate<double>(nyp_);
+    values_ = allocate<double>(nodeCount_);
+    mask_ = allocate<int32_t>(nodeCount_);
+    if (!x_ || !y_ || !values_ || !mask_) {
+        setLastError("Grid: cannot build: out of memory for %d nodes", nodeCount_);
+        return false;
+    }
+    if (!padCoordinates(xin, nx, x_.get()) || !padCoordinates(yin, ny, y_.get())) {
+        setLastError("Grid: cannot build: a coordinate is not finite");
+        return false;
+    }
+    extents_ = {x_[0], y_[0], x_[nxp_ - 1], y_[nyp_ - 1]};
+
+    // One pass in index order. The ring is blank with mask 0; the outermost real columns and
+    // rows, the nodes next to the ring, get 2; a node masked by the caller gets 0 after that,
+    // so its neighbours keep 1. A masked node keeps the value z gives it.
+    double* const values = values_.get();
+    int32_t* const mask = mask_.get();
+    std::fill(values, values + nxp_, kBlankValue);
+    std::fill(mask, mask + nxp_, 0);
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    bool anyValid = false;
+    for (int j = 1; j <= ny; ++j) {
+        double* const v = values + int64_t(j) * nxp_;
+        int32_t* const m = mask + int64_t(j) * nxp_;
+        const double* const zRow = z ? z + int64_t(j - 1) * nx : nullptr;
+        const int32_t* const maskRow = maskIn ? maskIn + int64_t(j - 1) * nx : nullptr;
+        const bool outerRow = j == 1 || j == ny;
+        v[0] = kBlankValue;
+        m[0] = 0;
+        for (int i = 1; i <= nx; ++i) {
+            const double value = zRow ? zRow[i - 1] : kBlankValue;
+            int32_t flag = (outerRow || i == 1 || i == nx) ? 2 : 1;
+            // A value that is not finite cannot be drawn or ranged: the node is a hole.
+            if ((maskRow && maskRow[i - 1] == 0) || !std::isfinite(value)) flag = 0;
+            v[i] = value;
+            m[i] = flag;
+            if (flag) {
+                anyValid = true;
+                lo = std::min(lo, value);
+                hi = std::max(hi, value);
+            }
+        }
+        v[nxp_ - 1] = kBlankValue;
+        m[nxp_ - 1] = 0;
+    }
+    const int64_t lastRow = int64_t(nyp_ - 1) * nxp_;
+    std::fill(values + lastRow, values + lastRow + nxp_, kBlankValue);
+    std::fill(mask + lastRow, mask + lastRow + nxp_, 0);
+
+    valueMin_ = anyValid ? lo : 0.0;
+    valueMax_ = anyValid ? hi : 0.0;
+    colorScale_.SetRange(valueMin_, valueMax_);
+    return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+// line_reader.h - opens text files for the field readers and hands out their lines.
+// Lines come as a fixed-size line read would return them: a line longer than the line buffer
+// arrives in pieces, each piece read as a line of its own. The file is read in large chunks and
+// the pieces are views into the chunk, so nothing is copied per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace kv {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path for reading in text mode; null (with the reason in lastError) for a null path, a
+// file that cannot be opened, or anything but a regular file: a directory reads nothing and a
+// device such as /dev/zero would never end.
+FileHandle OpenForReading(const char* path);
+
+class LinePieceReader {
+public:
+    // lineBufferSize counts the terminating NUL of the line read it stands for: pieces hold at
+    // most lineBufferSize - 1 characters, the newline included.
+    LinePieceReader(std::FILE* file, size_t lineBufferSize);
+
+    // False when the chunk buffer could not be allocated; next() then reports the end at once.
+    bool ok() const { return buffer_ != nullptr; }
+
+    // The next piece, its newline kept; false at the end of the file or on a read error.
+    bool next(std::string_view* piece);
+
+private:
+    bool refill();
+
+    std::FILE* file_;
+    size_t maxPiece_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t begin_ = 0;  // first unread byte
+    size_t end_ = 0;    // one past the last byte read from the file
+    bool atEnd_ = false;
+};
+
+}  // namespace kv
