@@ -83,6 +83,8 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
     view->stateLock().release();
 
     showWindow(window, SW_SHOW);
+    // The first paint of the new window.
+    locked(view, [&] { view->redrawRequest(); });
     view->windowStatus = 0;
     view->startLock().release();
 

@@ -1,6 +1,10 @@
 // field_view.cpp - the field view object.
 #include "scene/field_view.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+
 namespace kv {
 
 OpenGL3DOdivaView::OpenGL3DOdivaView() {
@@ -18,11 +22,69 @@ OpenGL3DOdivaView::OpenGL3DOdivaView() {
 
 OpenGL3DOdivaView::~OpenGL3DOdivaView() = default;
 
-void OpenGL3DOdivaView::rebuildMessage() { redrawRequest(); }
+void OpenGL3DOdivaView::windowCreated() {
+    G3DView::windowCreated();
+    colorBar_ = std::make_unique<ColorScale>();
+    if (grid_) colorBar_->CopyFrom(grid_->colorScale());
+    releaseCurrent();
+    setupProjection();
+    if (makeCurrent()) {
+        initialGLState();
+        glStatePending_ = 0;
+        releaseCurrent();
+    }
+    buildAllLayers();
+    initialPosition(0);
+    double a = 0, b = 0, c = 0;
+    rotate.get(a, b, c);
+    SetRotation(a, b, c);
+    applyZoom(zoom);
+    setPerspectiveAngle(perspectiveAngle);
+    if (memoryDC != 1) sceneRebuild();
+}
 
-void OpenGL3DOdivaView::saveImageMessage() {}
+void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
+    grid_ = std::move(grid);
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1, zMin = 0, zMax = 1;
+    if (grid_) {
+        grid_->autoLevels();
+        const GridExtents e = grid_->Extents();
+        xMin = e.xmin;
+        xMax = e.xmax;
+        yMin = e.ymin;
+        yMax = e.ymax;
+        const GridValueRange r = grid_->ValueRange();
+        zMin = r.min;
+        zMax = r.max;
+        const GridSize size = grid_->Size();
+        firstColumn = 0;
+        lastColumn = size.nx - 1;
+        firstRow = 0;
+        lastRow = size.ny - 1;
+    }
+    setSceneBox(xMin, xMax, yMin, yMax, zMin, zMax + 0.05 * (zMax - zMin));
+    automaticZStretch();
+    textSize3D = std::max(xRange, yRange) / 20.0 * xScale;
+}
 
-void OpenGL3DOdivaView::releaseGLResources() { deleteContext(); }
+ColorScale* OpenGL3DOdivaView::activeScale() {
+    if (colorBar_) return colorBar_.get();
+    return grid_ ? &grid_->colorScale() : nullptr;
+}
+
+void OpenGL3DOdivaView::rebuildMessage() {
+    rebuild();
+}
+
+void OpenGL3DOdivaView::saveImageMessage() { saveImage(imagePath, imageWidth, imageHeight); }
+
+void OpenGL3DOdivaView::releaseGLResources() {
+    if (makeCurrent()) {
+        releaseLayerGL();
+        releaseCurrent();
+    }
+    deleteContext();
+}
 
 void OpenGL3DOdivaView::addUser() {
     std::lock_guard<std::mutex> lock(usersMutex_);

@@ -6,7 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <memory>
+
 #include "common/gtarray.h"
+#include "field/color_scale.h"
+#include "field/field_grid.h"
 #include "images/overlay_text.h"
 #include "navigation/gl_axe.h"
 #include "platform/platform.h"
@@ -18,6 +22,20 @@ class OpenGL3DOdivaView : public G3DView {
 public:
     OpenGL3DOdivaView();
     ~OpenGL3DOdivaView() override;
+
+    // Slot 0: colour bar, projection, GL state, layers, initial position, zoom and angle,
+    // then the scene rebuilt; leaves no context current.
+    void windowCreated() override;
+
+    // Replaces the grid (the old one is freed) and sets up everything a new grid implies:
+    // automatic levels, scene box, Z stretch, 3D text size and the cell window. No layer is
+    // rebuilt and nothing is redrawn.
+    void setGrid(std::unique_ptr<FieldGrid> grid);
+    FieldGrid* grid() const { return grid_.get(); }
+    // The scale the colour exports act on: the colour bar once the window made it, else the
+    // grid's own scale; null when neither exists.
+    ColorScale* activeScale();
+    ColorScale* colorBar() const { return colorBar_.get(); }
 
     // The posted rebuild (1029) and image save (1031) requests, on the window thread.
     void rebuildMessage();
@@ -50,6 +68,8 @@ public:
     int pointLabelDecimals = 4;
     int boxTicksShown = 1;
     GGLAxe axes;
+    ColorBarLegend colorBarLegend;
+    double textSize3D = 0.05;
     GTArrayConstant<double> points{300};
 
     // Image save: the size the canvas takes when it is made, and the request's path.
@@ -79,7 +99,28 @@ public:
     // afterwards does nothing and returns -1.
     bool removed = false;
 
+    // ---- scene layers ----
+    // Creates each wanted layer in the fixed order ("Box", "PlaneTexture", "Surface",
+    // "3DPoints", "PartLines").
+    void buildAllLayers();
+    // Rebuilds every existing layer by name, refreshes the box, rebuilds the scene and asks
+    // for a redraw (KvRedraw, the posted rebuild).
+    void rebuild();
+    // Compiles the changed drawables with the context current (only once the window exists).
+    void sceneRebuild();
+
+protected:
+    void drawScene() override;
+    void drawOverlays() override;
+    // GL objects of the layers and fonts, deleted with the context current.
+    void releaseLayerGL();
+
+    // Renders one frame at the image size into a framebuffer object and writes it.
+    bool saveImage(const char* path, int width, int height);
+
 private:
+    std::unique_ptr<FieldGrid> grid_;
+    std::unique_ptr<ColorScale> colorBar_;
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

@@ -2,6 +2,7 @@
 #include "scene/g3d_view.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,13 +19,17 @@ G3DView::G3DView() {
     perspectiveAngle = 15.0;
 }
 
-void G3DView::windowCreated() {
-    COpenGLView::windowCreated();
-    glStatePending_ = 0;
-    // Nothing is drawn until the first paint; the window starts cleared to the background.
-    frame();
-    swapBuffers();
-    releaseCurrent();
+void G3DView::windowCreated() { COpenGLView::windowCreated(); }
+
+void G3DView::SetRotation(double bank, double heading, double attitude) {
+    rotate.update(bank, heading, attitude);
+    navigator.setRotation(bank, heading, attitude);
+}
+
+void G3DView::syncAngles() {
+    double b = 0, h = 0, a = 0;
+    navigator.getRotation(b, h, a);
+    rotate.update(b, h, a);
 }
 
 void G3DView::redrawRequest() {
@@ -35,6 +40,7 @@ void G3DView::redrawRequest() {
 }
 
 void G3DView::redrawNow() {
+    syncAngles();
     if (!platform::isWindow(window()) || !makeCurrent()) return;
     frame();
     swapBuffers();
@@ -42,28 +48,163 @@ void G3DView::redrawNow() {
 }
 
 void G3DView::frame() {
-    float bg[3];
-    colorToFloats(backgroundColor, bg);
-    if (clientWidth > 0 && clientHeight > 0) glViewport(0, 0, clientWidth, clientHeight);
-    glClearColor(bg[0], bg[1], bg[2], 0.5f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (glStatePending_) {
+        initialGLState();
+        glStatePending_ = 0;
+    }
+    perFrameGLState();
+    navigator.beginFrameGL();
+    if (lighting) {
+        // The light becomes a headlight at the un-projected window centre.
+        GLdouble model[16], projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int cx = clientWidth / 2, cy = clientHeight / 2;
+        GLdouble px = 0, py = 0, pz = 0;
+        if (gluUnProject(cx, viewport[1] + viewport[3] - cy, 0.0, model, projection, viewport, &px, &py, &pz)) {
+            lightPosition[0] = float(px);
+            lightPosition[1] = float(py);
+            lightPosition[2] = float(pz);
+            lightPosition[3] = 1.0f;
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+        boxCorner[0] = float(mapX(boxXMin));
+        boxCorner[1] = float(mapY(boxYMin));
+        boxCorner[2] = float(mapZ(boxZMin));
+        boxCorner[3] = 1.0f;
+    }
+    drawScene();
+    drawOverlays();
+    navigator.endFrameGL();
     glFinish();
 }
 
-}  // namespace kv
-
-namespace kv {
-
 void G3DView::viewResize(int /*sizeType*/, int width, int height) {
+    sceneDirty = 1;
     updateSize(width, height);
     clientWidth = width;
     clientHeight = height;
+    navigator.resize(width, height);
 }
 
-void G3DView::leftButtonDown(int, int, int) {}
-void G3DView::leftButtonUp(int, int, int) {}
-void G3DView::mouseMove(int, int, int) {}
-void G3DView::wheel(int, int, int) {}
+void G3DView::leftButtonDown(int flags, int x, int y) {
+    const platform::WindowHandle w = window();
+    if (!platform::isWindow(w)) return;
+    const bool pan = (flags & platform::MK_SHIFT) != 0;
+    navigator.press(pan ? 1 : 0, x, y);
+    platform::CursorHandle cursor = pan ? customShiftDragCursor : customDragCursor;
+    if (!cursor)
+        cursor = platform::standardCursor(pan ? platform::StandardCursor::SizeAll : platform::StandardCursor::Hand);
+    platform::setCursor(w, cursor);
+    redrawRequest();
+    platform::setCapture(w);
+    dragging = 1;
+}
+
+void G3DView::mouseMove(int /*flags*/, int x, int y) {
+    navigator.move(x, y);
+    if (navigator.mode() == NavigateMode::Rotate) afterRotateMove();
+    if (navigator.mode() == NavigateMode::Zoom) afterZoomMove();
+    if (dragging) redrawRequest();
+}
+
+void G3DView::leftButtonUp(int /*flags*/, int x, int y) {
+    const bool wasDragging = dragging != 0;
+    dragging = 0;
+    platform::releaseCapture();
+    navigator.release(0, x, y);
+    // The drag cursor belongs to the drag only.
+    if (wasDragging && platform::isWindow(window()))
+        platform::setCursor(window(), platform::standardCursor(platform::StandardCursor::Arrow));
+}
+
+void G3DView::wheel(int delta, int x, int y) {
+    navigator.press(delta > 0 ? 3 : 4, x, y);
+    Camera& camera = navigator.camera();
+    if (!camera.perspective) camera.orthoHeight *= delta > 0 ? 0.97f : 1.03f;
+    afterZoomMove();
+    redrawRequest();
+}
+
+void G3DView::translateBy(int x0, int y0, int x1, int y1) {
+    navigator.pan(x0, y0, x1, y1);
+    if (dragging) redrawRequest();
+}
+
+void G3DView::initialPosition(int mode) {
+    float lower[3] = {float(mapX(boxXMin)), float(mapY(boxYMin)), float(mapZ(boxZMin))};
+    float upper[3] = {float(mapX(boxXMax)), float(mapY(boxYMax)), float(mapZ(boxZMax))};
+    if (!(upper[1] > lower[1])) std::swap(lower[1], upper[1]);
+    navigator.fit(Vector3f(lower[0], lower[1], lower[2]), Vector3f(upper[0], upper[1], upper[2]), mode);
+    initialDistance = navigator.distance();
+    zoomReference = 10.0 - initialDistance;
+    initialZoomValue = navigator.camera().orthoHeight;
+}
+
+void G3DView::applyZoom(double z) {
+    if (!(z > 0)) return;  // a zero or negative zoom leaves the scale unchanged
+    navigator.setZoomStep(static_cast<float>(navigator.zoomStep() / z));
+    Camera& camera = navigator.camera();
+    if (!camera.perspective) camera.orthoHeight = static_cast<float>(camera.orthoHeight / z);
+}
+
+void G3DView::setZoom(double z) {
+    navigator.setDistance(static_cast<float>(initialDistance));
+    navigator.camera().orthoHeight = static_cast<float>(initialZoomValue);
+    zoom = z;
+    applyZoom(z);
+    redrawRequest();
+}
+
+double G3DView::getZoom() const { return safeDiv(zoomReference, 10.0 - navigator.distance()); }
+
+void G3DView::setZoomFactor(double f) {
+    zoomFactor = f;
+    navigator.setZoomFactor(f);
+}
+
+void G3DView::setPerspective(int flag) {
+    navigator.camera().perspective = flag;
+    perspective = flag;
+}
+
+void G3DView::setPerspectiveAngle(double value) {
+    perspectiveAngle = value;
+    if (!navigator.camera().perspective) return;
+    double tx = 0, ty = 0;
+    getTranslation(&tx, &ty);
+    double b = 0, h = 0, a = 0;
+    navigator.getRotation(b, h, a);
+    const double ratio = safeDiv(zoomReference, 10.0 - navigator.distance());
+    const double degrees = 10.0 + value * (75.0 - 10.0) * 0.01;
+    navigator.camera().fieldOfView = static_cast<float>(degrees * 3.1415927 / 180.0);
+    initialPosition(0);
+    SetRotation(b, h, a);
+    navigator.setDistance(static_cast<float>(initialDistance));
+    zoom = ratio;
+    applyZoom(ratio);
+    if (std::fabs(tx) > 1e-8 || std::fabs(ty) > 1e-8) setTranslation(tx, ty);
+    redrawRequest();
+}
+
+void G3DView::getTranslation(double* tx, double* ty) {
+    double b = 0, h = 0, a = 0;
+    navigator.getRotation(b, h, a);  // refreshes the cached translation
+    const Vector3d& home = navigator.homeTranslation();
+    const Vector3d& current = navigator.cachedTranslation();
+    *tx = safeDiv(home[0] - current[0], xScale);
+    *ty = safeDiv(home[1] - current[1], yScale);
+}
+
+void G3DView::setTranslation(double tx, double ty) {
+    const Vector3d& home = navigator.homeTranslation();
+    // The focus keeps the height of its initial centre; only x and y move.
+    navigator.setTranslation(home[0] - tx * xScale, home[1] - ty * yScale, home[2]);
+}
 
 }  // namespace kv
 

@@ -1,28 +1,33 @@
-// g3d_view.h - the 3D view base: GL state, projection, frame, mouse navigation.
+// g3d_view.h - the 3D view base: data-to-scene mapping, scene box, projection, GL state,
+// the frame, and the navigation by mouse and by the host.
 #pragma once
 
 #include "glwindow/opengl_view.h"
+#include "navigation/gl_rotate.h"
+#include "navigation/view_navigator.h"
 
 namespace kv {
 
 class G3DView : public COpenGLView {
 public:
     G3DView();
-
     ~G3DView() override = default;
 
+    // Slot 0 step of this class: the texture size query of the GL layer.
     void windowCreated() override;
-    // Slot 7: one frame on the window, on the window thread with the state lock held.
+    // Slot 2: the angles go to the rotation record and to the navigator's orientation.
+    virtual void SetRotation(double bank, double heading, double attitude);
+    // Slot 7: one frame on the window, with the state lock held.
     virtual void redrawNow();
     // Marks the scene for redraw and posts WM_PAINT when the window exists.
     void redrawRequest();
 
     // Window messages, on the window thread with the state lock held.
     virtual void viewResize(int sizeType, int width, int height);
-    virtual void leftButtonDown(int flags, int x, int y);
-    virtual void leftButtonUp(int flags, int x, int y);
-    virtual void mouseMove(int flags, int x, int y);
-    virtual void wheel(int delta, int x, int y);
+    void leftButtonDown(int flags, int x, int y);
+    void leftButtonUp(int flags, int x, int y);
+    void mouseMove(int flags, int x, int y);
+    void wheel(int delta, int x, int y);
 
     // Data units to scene units: x and y scaled from the box minimum; z stretched about the
     // view volume's centre, then scaled with the x scale (the Z stretch is the only
@@ -40,19 +45,45 @@ public:
     void initialGLState();
     void perFrameGLState();
 
-    // State of the view base.
+    // ---- navigation operations behind the exports ----
+    void translateBy(int x0, int y0, int x1, int y1);
+    // Fits the camera to the scene box again and records the zoom references.
+    void initialPosition(int mode);
+    void applyZoom(double z);
+    void setZoom(double z);
+    double getZoom() const;
+    void setZoomFactor(double f);
+    void setPerspective(int flag);
+    int getPerspective() const { return navigator.camera().perspective; }
+    void setPerspectiveAngle(double value);
+    void getTranslation(double* tx, double* ty);
+    void setTranslation(double tx, double ty);
+    // The angles of the last paint or the last SetRotation.
+    void getRotation(double* x, double* y, double* z) const { rotate.get(*x, *y, *z); }
+    // Reads the navigator's orientation into the rotation record.
+    void syncAngles();
+
+    ViewNavigator navigator;
+    CGLRotate rotate;
     int dragging = 0;
     double initialDistance = 1.0;
     double zoomReference = 0.0;
     double initialZoomValue = 0.0;
+    double zoomFactor = 1.0;
     platform::CursorHandle customDragCursor = 0;
     platform::CursorHandle customShiftDragCursor = 0;
     int boxShown = 1;
     double basePictureOffset = 0.0;
 
 protected:
-    // One frame with the context current: clear to the background colour, then the scene.
-    virtual void frame();
+    // One frame with the context current: GL state, camera, headlight, scene, overlays.
+    void frame();
+    // The scene inside the frame: the layers, then the overlays (slot 4).
+    virtual void drawScene() {}
+    virtual void drawOverlays() {}
+    // Slots 5 and 6: after a rotating move, after a zooming move or a wheel step.
+    virtual void afterRotateMove() {}
+    virtual void afterZoomMove() {}
 
     int glStatePending_ = 1;
 };

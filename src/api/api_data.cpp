@@ -1,0 +1,70 @@
+// api_data.cpp - exports that hand the view its grid and points and read facts back.
+#include <cstring>
+
+#include "api/kvlib_app.h"
+#include "field/grid_file.h"
+#include "field/points_file.h"
+#include "kvlib/kvlib.h"
+
+using namespace kv;
+
+extern "C" {
+
+int KVAPI KvLoadGrid(const char* path) {
+    if (!path) return -1;
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        std::unique_ptr<FieldGrid> grid;
+        const LoadResult result = loadGridFile(path, &grid);
+        if (result == LoadResult::CannotOpen) return -1;
+        // A file that held no grid leaves the old grid and scene in place.
+        if (result == LoadResult::Ok) v.setGrid(std::move(grid));
+        return 0;
+    });
+}
+
+int KVAPI KvSetGrid(int nx, int ny, double* x, double* y, double* z, int* mask) {
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        // The new grid is built before the old one goes, so refused arrays keep the view
+        // as it was.
+        std::unique_ptr<FieldGrid> grid = FieldGrid::create(nx, ny, x, y, z, mask);
+        if (!grid) return -1;
+        v.setGrid(std::move(grid));
+        return 0;
+    });
+}
+
+int KVAPI KvGridGetSize(int* nx, int* ny) {
+    if (!nx || !ny) return -1;
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        if (!v.grid()) return -1;
+        const GridSize size = v.grid()->Size();
+        *nx = size.nx;
+        *ny = size.ny;
+        return 0;
+    });
+}
+
+int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
+    if (!min || !max) return -1;
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        if (!v.grid()) return -1;
+        const GridValueRange range = v.grid()->ValueRange();
+        *min = range.min;
+        *max = range.max;
+        return 0;
+    });
+}
+
+int KVAPI KvLoadPoints(const char* path) {
+    if (!pathFits(path)) return -1;
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        std::memcpy(v.pointsPath, path, std::strlen(path) + 1);
+        return loadPointsFile(path, &v.points) ? 0 : -1;
+    });
+}
+
+int KVAPI KvSetPoints(int count, double* x, double* y, double* z) {
+    return withCurrentView([&](OpenGL3DOdivaView& v) { return setPoints(&v.points, count, x, y, z) ? 0 : -1; });
+}
+
+}  // extern "C"

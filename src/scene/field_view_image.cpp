@@ -1,0 +1,102 @@
+// field_view_image.cpp - the image-save request: one frame rendered off-screen at the image
+// size into a framebuffer object of the view's context, then written as PNG or BMP.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/error.h"
+#include "glwindow/image_file.h"
+#include "scene/field_view.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kMaxImageSide = 16384;
+
+// A colour and depth target of the given size, bound while it lives.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &color_);
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~OffscreenTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &depth_);
+        glDeleteRenderbuffers(1, &color_);
+        glDeleteFramebuffers(1, &fbo_);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+    bool complete() const { return complete_; }
+
+private:
+    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    bool complete_ = false;
+};
+
+}  // namespace
+
+bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
+    if (!path || !path[0]) {
+        setLastError("Image: no file path was given");
+        return false;
+    }
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+        setLastError("Image: cannot save %d x %d pixels: each side must be 1 to %d", width, height, kMaxImageSide);
+        return false;
+    }
+    if (!makeCurrent()) {
+        setLastError("Image: the view has no GL context");
+        return false;
+    }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSide);
+    std::vector<uint8_t> rgba;
+    bool rendered = false;
+    if (width <= maxSide && height <= maxSide) {
+        OffscreenTarget target(width, height);
+        if (target.complete()) {
+            // The camera is fitted to the image for this one frame.
+            const int savedWidth = clientWidth, savedHeight = clientHeight;
+            const Viewport savedViewport = navigator.mainViewport();
+            clientWidth = width;
+            clientHeight = height;
+            navigator.resize(width, height);
+            frame();
+            clientWidth = savedWidth;
+            clientHeight = savedHeight;
+            navigator.setMainViewport(savedViewport);
+
+            std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+            rgba.resize(bottomUp.size());
+            const size_t row = static_cast<size_t>(width) * 4;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(rgba.data() + row * y, bottomUp.data() + row * (height - 1 - y), row);
+            rendered = glGetError() == GL_NO_ERROR;
+        }
+    }
+    releaseCurrent();
+    if (!rendered) {
+        setLastError("Image: cannot render %d x %d pixels off-screen", width, height);
+        return false;
+    }
+    return writeImageFile(path, rgba.data(), width, height);
+}
+
+}  // namespace kv
