@@ -30,10 +30,34 @@ std::unique_ptr<T[]> allocate(int64_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
 }
 
+// Rows from the caller's arrays.
+class ArrayRows final : public GridRowSource {
+public:
+    ArrayRows(int nx, const double* z, const int32_t* mask) : nx_(nx), z_(z), mask_(mask) {}
+    void fillRow(int j, double* values, int32_t* mask) override {
+        const int64_t offset = int64_t(j) * nx_;
+        if (z_) std::copy(z_ + offset, z_ + offset + nx_, values);
+        else std::fill(values, values + nx_, FieldGrid::kBlankValue);
+        if (mask_) std::copy(mask_ + offset, mask_ + offset + nx_, mask);
+        else std::fill(mask, mask + nx_, 1);
+    }
+
+private:
+    int nx_;
+    const double* z_;
+    const int32_t* mask_;
+};
+
 }  // namespace
 
 std::unique_ptr<FieldGrid> FieldGrid::create(int nx, int ny, const double* x, const double* y,
                                              const double* z, const int32_t* mask) {
+    ArrayRows rows(nx, z, mask);
+    return create(nx, ny, x, y, rows);
+}
+
+std::unique_ptr<FieldGrid> FieldGrid::create(int nx, int ny, const double* x, const double* y,
+                                             GridRowSource& rows) {
     if (nx < 1 || ny < 1) {
         setLastError("Grid: cannot build: %d x %d nodes", nx, ny);
         return nullptr;
@@ -49,15 +73,14 @@ std::unique_ptr<FieldGrid> FieldGrid::create(int nx, int ny, const double* x, co
         return nullptr;
     }
     std::unique_ptr<FieldGrid> grid(new (std::nothrow) FieldGrid);
-    if (!grid || !grid->build(nx, ny, x, y, z, mask)) {
+    if (!grid || !grid->build(nx, ny, x, y, rows)) {
         if (!grid) setLastError("Grid: cannot build: out of memory");
         return nullptr;
     }
     return grid;
 }
 
-bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, const double* z,
-                      const int32_t* maskIn) {
+bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, GridRowSource& rows) {
     nxp_ = nx + 2;
     nyp_ = ny + 2;
     nodeCount_ = nxp_ * nyp_;
@@ -75,30 +98,32 @@ bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, cons
     }
     extents_ = {x_[0], y_[0], x_[nxp_ - 1], y_[nyp_ - 1]};
 
-    // One pass in index order. The ring is blank with mask 0; the outermost real columns and
-    // rows, the nodes next to the ring, get 2; a node masked by the caller gets 0 after that,
-    // so its neighbours keep 1. A masked node keeps the value z gives it.
+    // The ring is blank with mask 0. Each real row is filled by the source, then its mask turned
+    // into flags: the outermost real columns and rows, the nodes next to the ring, get 2; a node
+    // the source masked gets 0 after that, so its neighbours keep 1. A masked node keeps its
+    // value. The range is a min and max, so the order of the rows does not matter.
     double* const values = values_.get();
     int32_t* const mask = mask_.get();
+    const int64_t lastRow = int64_t(nyp_ - 1) * nxp_;
     std::fill(values, values + nxp_, kBlankValue);
     std::fill(mask, mask + nxp_, 0);
+    std::fill(values + lastRow, values + lastRow + nxp_, kBlankValue);
+    std::fill(mask + lastRow, mask + lastRow + nxp_, 0);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     bool anyValid = false;
-    for (int j = 1; j <= ny; ++j) {
+    for (int j = ny; j >= 1; --j) {
         double* const v = values + int64_t(j) * nxp_;
         int32_t* const m = mask + int64_t(j) * nxp_;
-        const double* const zRow = z ? z + int64_t(j - 1) * nx : nullptr;
-        const int32_t* const maskRow = maskIn ? maskIn + int64_t(j - 1) * nx : nullptr;
+        v[0] = v[nxp_ - 1] = kBlankValue;
+        m[0] = m[nxp_ - 1] = 0;
+        rows.fillRow(j - 1, v + 1, m + 1);
         const bool outerRow = j == 1 || j == ny;
-        v[0] = kBlankValue;
-        m[0] = 0;
         for (int i = 1; i <= nx; ++i) {
-            const double value = zRow ? zRow[i - 1] : kBlankValue;
+            const double value = v[i];
             int32_t flag = (outerRow || i == 1 || i == nx) ? 2 : 1;
             // A value that is not finite cannot be drawn or ranged: the node is a hole.
-            if ((maskRow && maskRow[i - 1] == 0) || !std::isfinite(value)) flag = 0;
-            v[i] = value;
+            if (m[i] == 0 || !std::isfinite(value)) flag = 0;
             m[i] = flag;
             if (flag) {
                 anyValid = true;
@@ -106,13 +131,7 @@ bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, cons
                 hi = std::max(hi, value);
             }
         }
-        v[nxp_ - 1] = kBlankValue;
-        m[nxp_ - 1] = 0;
     }
-    const int64_t lastRow = int64_t(nyp_ - 1) * nxp_;
-    std::fill(values + lastRow, values + lastRow + nxp_, kBlankValue);
-    std::fill(mask + lastRow, mask + lastRow + nxp_, 0);
-
     valueMin_ = anyValid ? lo : 0.0;
     valueMax_ = anyValid ? hi : 0.0;
     colorScale_.SetRange(valueMin_, valueMax_);

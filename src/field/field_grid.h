@@ -21,6 +21,16 @@ struct GridValueRange {
     double min, max;
 };
 
+// Hands the grid its input rows while it is built, so that a reader can parse straight into the
+// grid's arrays. Rows are asked for once each, from the top row (ny - 1) down to row 0, the order
+// of the grid file.
+class GridRowSource {
+public:
+    virtual ~GridRowSource() = default;
+    // Writes input row j: nx values and nx mask entries, 0 masking the node.
+    virtual void fillRow(int j, double* values, int32_t* mask) = 0;
+};
+
 class FieldGrid {
 public:
     // A node without data holds this value; its mask entry is 0, and the mask is what readers test.
@@ -37,6 +47,9 @@ public:
     // non-finite coordinate, a node count above kMaxNodeCount or a failed allocation.
     static std::unique_ptr<FieldGrid> create(int nx, int ny, const double* x, const double* y,
                                              const double* z, const int32_t* mask);
+    // The same with the values and mask supplied row by row.
+    static std::unique_ptr<FieldGrid> create(int nx, int ny, const double* x, const double* y,
+                                             GridRowSource& rows);
 
     FieldGrid(const FieldGrid&) = delete;
     FieldGrid& operator=(const FieldGrid&) = delete;
@@ -68,7 +81,7 @@ public:
 
 private:
     FieldGrid() = default;
-    bool build(int nx, int ny, const double* x, const double* y, const double* z, const int32_t* mask);
+    bool build(int nx, int ny, const double* x, const double* y, GridRowSource& rows);
 
     std::unique_ptr<double[]> x_;
     int nxp_ = 0;

@@ -50,7 +50,9 @@ bool readCoordinates(LinePieceReader& lines, int n, const char* what, std::vecto
     return true;
 }
 
-LoadResult readGrid(LinePieceReader& lines, GridArrays* out) {
+// The counts and coordinates; the node count is checked against the grid's limit before any
+// value is read.
+LoadResult readHeader(LinePieceReader& lines, GridArrays* out) {
     if (!readCount(lines, "column count", &out->nx)) return LoadResult::NoGrid;
     // Even a single row must fit; the check comes before the coordinates are read.
     if ((int64_t(out->nx) + 2) * 3 > FieldGrid::kMaxNodeCount) {
@@ -59,77 +61,87 @@ LoadResult readGrid(LinePieceReader& lines, GridArrays* out) {
     }
     if (!readCoordinates(lines, out->nx, "x", &out->x)) return LoadResult::NoGrid;
     if (!readCount(lines, "row count", &out->ny)) return LoadResult::NoGrid;
-    const int nx = out->nx, ny = out->ny;
-    if ((int64_t(nx) + 2) * (int64_t(ny) + 2) > FieldGrid::kMaxNodeCount) {
-        setLastError("Grid file: %d x %d nodes exceed the node limit", nx, ny);
+    if ((int64_t(out->nx) + 2) * (int64_t(out->ny) + 2) > FieldGrid::kMaxNodeCount) {
+        setLastError("Grid file: %d x %d nodes exceed the node limit", out->nx, out->ny);
         return LoadResult::NoGrid;
     }
-    if (!readCoordinates(lines, ny, "y", &out->y)) return LoadResult::NoGrid;
-
-    const int64_t count = int64_t(nx) * ny;
-    out->values.reset(new (std::nothrow) double[static_cast<size_t>(count)]);
-    out->mask.reset(new (std::nothrow) int32_t[static_cast<size_t>(count)]);
-    if (!out->values || !out->mask) {
-        setLastError("Grid file: out of memory for %lld nodes", static_cast<long long>(count));
-        return LoadResult::NoGrid;
-    }
-
-    // The k-th value line belongs to row ny - 1 - k / nx, column k % nx: the top row comes first.
-    double* const values = out->values.get();
-    int32_t* const mask = out->mask.get();
-    std::string_view piece, token;
-    NumberValue number;
-    int64_t rowStart = int64_t(ny - 1) * nx;
-    int column = 0;
-    auto advance = [&] {
-        if (++column == nx) {
-            column = 0;
-            rowStart -= nx;
-        }
-    };
-    int64_t k = 0;
-    for (; k < count && lines.next(&piece); ++k, advance()) {
-        NextToken(piece, &token);
-        ParseNumber(token, number);
-        values[rowStart + column] = number.valid ? number.value : FieldGrid::kBlankValue;
-        mask[rowStart + column] = number.valid;
-    }
-    for (; k < count; ++k, advance()) {  // the file ended early: the rest are holes
-        values[rowStart + column] = FieldGrid::kBlankValue;
-        mask[rowStart + column] = 0;
-    }
+    if (!readCoordinates(lines, out->ny, "y", &out->y)) return LoadResult::NoGrid;
     return LoadResult::Ok;
+}
+
+// The value lines, one node each, handed out row by row from the top row down. Nodes the file
+// ends before are holes.
+class FileRows final : public GridRowSource {
+public:
+    FileRows(LinePieceReader& lines, int nx, int ny) : lines_(lines), nx_(nx), nextRow_(ny - 1) {}
+
+    void fillRow(int j, double* values, int32_t* mask) override {
+        if (j != nextRow_--) more_ = false;  // rows out of file order: never the case
+        std::string_view piece;
+        for (int i = 0; i < nx_; ++i) {
+            more_ = more_ && lines_.next(&piece);
+            if (more_) ParseFirstToken(piece, number_);
+            else number_.clear();
+            values[i] = number_.valid ? number_.value : FieldGrid::kBlankValue;
+            mask[i] = number_.valid;
+        }
+    }
+
+private:
+    LinePieceReader& lines_;
+    int nx_;
+    int nextRow_;
+    bool more_ = true;
+    NumberValue number_;
+};
+
+// Opens path, reads the counts and coordinates into header and hands the rest to readValues.
+template <class ReadValues>
+LoadResult readGridFileWith(const char* path, GridArrays* header, ReadValues readValues) {
+    FileHandle file = OpenForReading(path);
+    if (!file) return LoadResult::CannotOpen;
+    LinePieceReader lines(file.get(), kGridLineBufferSize);
+    if (!lines.ok()) return LoadResult::NoGrid;
+    try {  // the coordinate arrays grow as numbers arrive
+        const LoadResult result = readHeader(lines, header);
+        if (result != LoadResult::Ok) return result;
+    } catch (const std::bad_alloc&) {
+        setLastError("Grid file: out of memory for the coordinates");
+        return LoadResult::NoGrid;
+    }
+    FileRows rows(lines, header->nx, header->ny);
+    return readValues(rows);
 }
 
 }  // namespace
 
 LoadResult readGridFile(const char* path, GridArrays* out) {
     *out = GridArrays{};
-    FileHandle file = OpenForReading(path);
-    if (!file) return LoadResult::CannotOpen;
-    LinePieceReader lines(file.get(), kGridLineBufferSize);
-    if (!lines.ok()) return LoadResult::NoGrid;
-    LoadResult result;
-    try {
-        result = readGrid(lines, out);
-    } catch (const std::bad_alloc&) {  // from the coordinate arrays
-        setLastError("Grid file: out of memory");
-        result = LoadResult::NoGrid;
-    }
+    const LoadResult result = readGridFileWith(path, out, [out](FileRows& rows) {
+        const int64_t count = int64_t(out->nx) * out->ny;
+        out->values.reset(new (std::nothrow) double[static_cast<size_t>(count)]);
+        out->mask.reset(new (std::nothrow) int32_t[static_cast<size_t>(count)]);
+        if (!out->values || !out->mask) {
+            setLastError("Grid file: out of memory for %lld nodes", static_cast<long long>(count));
+            return LoadResult::NoGrid;
+        }
+        for (int j = out->ny - 1; j >= 0; --j)
+            rows.fillRow(j, out->values.get() + int64_t(j) * out->nx, out->mask.get() + int64_t(j) * out->nx);
+        return LoadResult::Ok;
+    });
     if (result != LoadResult::Ok) *out = GridArrays{};
     return result;
 }
 
 LoadResult loadGridFile(const char* path, std::unique_ptr<FieldGrid>* grid) {
-    GridArrays arrays;
-    const LoadResult result = readGridFile(path, &arrays);
-    if (result != LoadResult::Ok) return result;
-    std::unique_ptr<FieldGrid> built = FieldGrid::create(arrays.nx, arrays.ny, arrays.x.data(),
-                                                         arrays.y.data(), arrays.values.get(),
-                                                         arrays.mask.get());
-    if (!built) return LoadResult::NoGrid;
-    *grid = std::move(built);
-    return LoadResult::Ok;
+    GridArrays header;
+    return readGridFileWith(path, &header, [&](FileRows& rows) {
+        std::unique_ptr<FieldGrid> built =
+            FieldGrid::create(header.nx, header.ny, header.x.data(), header.y.data(), rows);
+        if (!built) return LoadResult::NoGrid;
+        *grid = std::move(built);
+        return LoadResult::Ok;
+    });
 }
 
 }  // namespace kv

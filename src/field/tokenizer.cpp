@@ -197,6 +197,30 @@ void ParseNumber(std::string_view token, NumberValue& record) {
     if (!record.valid) record.value = 0.0;
 }
 
+void ParseFirstToken(std::string_view line, NumberValue& record) {
+    // A token that from_chars reads whole, opening with a digit or a point after an optional
+    // minus, has the shape IsNumber accepts and the value ConvertNumber gives; from_chars stops
+    // at any character that would end the token, so the token is exactly what it read.
+    // Everything else ("inf", "+1", "1e5.5", "12abc", quoted text) takes the general path.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end && *p == ' ') ++p;
+    const char* const digits = (p != end && *p == '-') ? p + 1 : p;
+    if (digits != end && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
+        double v;
+        const auto [ptr, ec] = std::from_chars(p, end, v, std::chars_format::general);
+        if (ec == std::errc() &&
+            (ptr == end || isSeparator(*ptr) || *ptr == '\r' || *ptr == ' ' || *ptr == '\0')) {
+            record.valid = 1;
+            record.value = v;
+            return;
+        }
+    }
+    std::string_view token;
+    NextToken(line, &token);
+    ParseNumber(token, record);
+}
+
 bool ReadNumber(std::string_view token, double& value) {
     double v = 0.0;
     if (!IsNumber(token) || !ConvertNumber(token, &v)) return false;

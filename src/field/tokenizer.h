@@ -47,6 +47,10 @@ struct NumberValue {
 // commas, so "1,5" reads as 15 and "12,5" as 125 (only quoted tokens can hold commas).
 void ParseNumber(std::string_view token, NumberValue& record);
 
+// ParseNumber of the first token NextToken cuts from line. A line opening with a plain decimal
+// number is converted in one pass, without cutting the token first.
+void ParseFirstToken(std::string_view line, NumberValue& record);
+
 // The points reader's number: true and the value when token IsNumber and converts; no comma
 // removal. value is written only on success.
 bool ReadNumber(std::string_view token, double& value);

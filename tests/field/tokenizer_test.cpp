@@ -162,4 +162,29 @@ TEST(ConvertNumber, MatchesStrtodOnNumberShapedTokens) {
     EXPECT_GT(checked, 1000);  // the alphabet must give enough real numbers to compare
 }
 
+// The one-pass read of a line's first token must agree with cutting the token and parsing it.
+TEST(ParseFirstToken, AgreesWithNextTokenAndParseNumber) {
+    const char alphabet[] = "0123456789-+.eEdinfax,; \t\r\n\"";
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> length(0, 14), pick(0, sizeof alphabet - 1);  // NUL too
+    std::vector<std::string> lines = {"12abc\n", "inf\n", "-nan\n", "1e5.5\n", "1e\n",
+                                      "0x1p3\n", "  -.5 ,7\n", "1e999\n", "\"4\"\n", "5\0x"s};
+    for (int i = 0; i < 50000; ++i) {
+        std::string s(static_cast<size_t>(length(random)), ' ');
+        for (char& ch : s) ch = alphabet[pick(random)];
+        lines.push_back(s);
+    }
+    for (const auto& line : lines) {
+        std::string_view token;
+        kv::NextToken(line, &token);
+        kv::NumberValue expected, got;
+        kv::ParseNumber(token, expected);
+        kv::ParseFirstToken(line, got);
+        ASSERT_EQ(got.valid, expected.valid) << '"' << line << '"';
+        if (got.valid) {
+            ASSERT_EQ(std::memcmp(&got.value, &expected.value, sizeof(double)), 0) << line;
+        }
+    }
+}
+
 }  // namespace

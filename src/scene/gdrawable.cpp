@@ -1,0 +1,456 @@
+// gdrawable.cpp - drawable arrays, their growth and trimming, and the display lists built
+// from them with OpenGL 1.1 client-side vertex arrays.
+#include "scene/gdrawable.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/error.h"
+
+namespace kv {
+
+namespace {
+
+// GL errors are read and dropped at labelled points; nothing stops on them.
+inline void glCheckPoint(const char* /*label*/) { (void)glGetError(); }
+
+// The capacity that holds `needed` elements: one growth step more, or exactly what is
+// needed when one step is not enough. -1 when it would pass the int range.
+long long grownCapacity(int capacity, long long needed, int step) {
+    if (needed > INT_MAX) return -1;
+    long long wanted = static_cast<long long>(capacity) + std::max(step, 1);
+    if (wanted < needed) wanted = needed;
+    if (wanted > INT_MAX) wanted = INT_MAX;
+    return wanted;
+}
+
+// Resizes *block to `count` elements of `size` bytes; on failure the block is untouched.
+bool resizeBlock(void** block, long long count, size_t size) {
+    if (count <= 0) {
+        std::free(*block);
+        *block = nullptr;
+        return true;
+    }
+    if (static_cast<unsigned long long>(count) > SIZE_MAX / size) return false;
+    void* p = std::realloc(*block, static_cast<size_t>(count) * size);
+    if (!p) return false;
+    *block = p;
+    return true;
+}
+
+template <class T>
+bool resizeArray(T** array, long long count) {
+    void* block = *array;
+    if (!resizeBlock(&block, count, sizeof(T))) return false;
+    *array = static_cast<T*>(block);
+    return true;
+}
+
+void setColor(Color c) {
+    glColor3d(colorRed(c) / 255.0, colorGreen(c) / 255.0, colorBlue(c) / 255.0);
+}
+
+const GLuint kBoxEdges[24] = {0, 1, 2, 3, 0, 3, 1, 2, 4, 5, 6, 7, 4, 7, 5, 6, 0, 4, 1, 5, 2, 6, 3, 7};
+const GLuint kQuadCorners[4] = {0, 1, 2, 3};
+
+}  // namespace
+
+int triangleDrawCallCount(int indexCount) {
+    if (indexCount <= 0) return 0;
+    if (indexCount <= kTriangleSingleDrawLimit) return 1;
+    return (indexCount - 1) / kTriangleDrawChunk + 1;
+}
+
+DrawRange triangleDrawCall(int indexCount, int call) {
+    const int calls = triangleDrawCallCount(indexCount);
+    if (call < 0 || call >= calls) return {0, 0};
+    if (calls == 1) return {0, indexCount};
+    const int first = call * kTriangleDrawChunk;
+    return {first, std::min(kTriangleDrawChunk, indexCount - first)};
+}
+
+// ---- GDrawable: memory ------------------------------------------------------------------
+
+GDrawable::~GDrawable() {
+    clearGeometry();
+    std::free(name_);
+}
+
+bool GDrawable::setName(const char* name) {
+    char* copy = nullptr;
+    if (name) {
+        const size_t n = std::strlen(name) + 1;
+        copy = static_cast<char*>(std::malloc(n));
+        if (!copy) return false;
+        std::memcpy(copy, name, n);
+    }
+    std::free(name_);
+    name_ = copy;
+    return true;
+}
+
+bool GDrawable::growVertices(int more) {
+    if (more < 0) return false;
+    const bool attributes = kind == kDrawableTriangles || normals_ || colors_;
+    const bool attributesMissing = attributes && vertices_ && (!normals_ || !colors_);
+    const long long needed = 3LL * (static_cast<long long>(vertexCount_) + more);
+    if (needed <= vertexCapacity_ && !attributesMissing) return true;
+    long long wanted = vertexCapacity_;
+    if (needed > vertexCapacity_) wanted = grownCapacity(vertexCapacity_, needed, vertexGrowth);
+    if (wanted < 0) return false;
+    const float* hadNormals = normals_;
+    const float* hadColors = colors_;
+    // Each array is resized on its own; the capacity is raised only when all of them
+    // succeeded, so a failure leaves some arrays larger than the capacity, never smaller.
+    auto resizeAll = [&](long long count) {
+        if (!resizeArray(&vertices_, count)) return false;
+        if (attributes && !resizeArray(&normals_, count)) return false;
+        if (attributes && !resizeArray(&colors_, count)) return false;
+        return true;
+    };
+    long long got = wanted;
+    if (!resizeAll(got)) {
+        got = std::max<long long>(needed, vertexCapacity_);  // memory is tight: just what is needed
+        if (!resizeAll(got)) {
+            setLastError("Drawable: cannot grow the vertex arrays: out of memory");
+            return false;
+        }
+    }
+    // Normals or colours that start now get defined values for the vertices already held.
+    const size_t held = 3 * static_cast<size_t>(vertexCount_);
+    if (attributes && !hadNormals && normals_ && held) std::memset(normals_, 0, held * sizeof(float));
+    if (attributes && !hadColors && colors_ && held) std::memset(colors_, 0, held * sizeof(float));
+    vertexCapacity_ = static_cast<int>(got);
+    return true;
+}
+
+bool GDrawable::growIndices(int more) {
+    if (more < 0) return false;
+    const long long needed = static_cast<long long>(indexCount_) + more;
+    if (needed <= indexCapacity_) return true;
+    const long long wanted = grownCapacity(indexCapacity_, needed, indexGrowth);
+    if (wanted < 0) return false;
+    long long got = wanted;
+    if (!resizeArray(&indices_, got)) {
+        got = needed;
+        if (!resizeArray(&indices_, got)) {
+            setLastError("Drawable: cannot grow the index array: out of memory");
+            return false;
+        }
+    }
+    indexCapacity_ = static_cast<int>(got);
+    return true;
+}
+
+bool GDrawable::growTexCoords(int moreFloats) {
+    if (moreFloats < 0) return false;
+    const long long needed = static_cast<long long>(texCoordCount_) + moreFloats;
+    if (needed <= texCoordCapacity_) return true;
+    const long long wanted = grownCapacity(texCoordCapacity_, needed, texCoordGrowth);
+    if (wanted < 0) return false;
+    long long got = wanted;
+    if (!resizeArray(&texCoords_, got)) {
+        got = needed;
+        if (!resizeArray(&texCoords_, got)) {
+            setLastError("Drawable: cannot grow the texture coordinates: out of memory");
+            return false;
+        }
+    }
+    texCoordCapacity_ = static_cast<int>(got);
+    return true;
+}
+
+bool GDrawable::reserve(int n) {
+    switch (kind) {
+        case kDrawablePoints:
+        case kDrawablePartLines:
+            return growVertices(n) && growIndices(n);
+        case kDrawableTriangles:
+            return growVertices(n);
+        default:
+            return n >= 0;
+    }
+}
+
+bool GDrawable::addVertex(float x, float y, float z) {
+    if (!growVertices(1)) return false;
+    float* v = vertices_ + 3 * static_cast<size_t>(vertexCount_);
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    ++vertexCount_;
+    return true;
+}
+
+bool GDrawable::addIndex(int index) {
+    if (!growIndices(1)) return false;
+    indices_[indexCount_++] = index;
+    return true;
+}
+
+bool GDrawable::addTexCoord(float s, float t) {
+    if (!growTexCoords(2)) return false;
+    texCoords_[texCoordCount_++] = s;
+    texCoords_[texCoordCount_++] = t;
+    return true;
+}
+
+bool GDrawable::addSegment(const float a[3], const float b[3]) {
+    if (vertexCount_ > INT_MAX - 2 || !growVertices(2) || !growIndices(2)) return false;
+    const int first = vertexCount_;
+    addVertex(a[0], a[1], a[2]);
+    addVertex(b[0], b[1], b[2]);
+    addIndex(first);
+    addIndex(first + 1);
+    return true;
+}
+
+bool GDrawable::setVertexCount(int count) {
+    if (count < 0 || 3LL * count > vertexCapacity_) return false;
+    vertexCount_ = count;
+    return true;
+}
+
+bool GDrawable::setIndexCount(int count) {
+    if (count < 0 || count > indexCapacity_) return false;
+    indexCount_ = count;
+    return true;
+}
+
+void GDrawable::clearGeometry() {
+    std::free(vertices_);
+    std::free(normals_);
+    std::free(colors_);
+    std::free(texCoords_);
+    // The indices go too: kept, they would point at vertices that no longer exist.
+    std::free(indices_);
+    vertices_ = normals_ = colors_ = texCoords_ = nullptr;
+    indices_ = nullptr;
+    vertexCount_ = vertexCapacity_ = 0;
+    indexCount_ = indexCapacity_ = 0;
+    texCoordCount_ = texCoordCapacity_ = 0;
+}
+
+void GDrawable::trim() {
+    const long long used = 3LL * vertexCount_;
+    if (vertexCapacity_ > used + static_cast<long long>(static_cast<double>(used) * 0.05)) {
+        // A shrink that fails keeps the larger block, which still holds `used` floats.
+        resizeArray(&vertices_, used);
+        if (normals_) resizeArray(&normals_, used);
+        if (colors_) resizeArray(&colors_, used);
+        vertexCapacity_ = static_cast<int>(used);
+    }
+    const long long usedIndices = indexCount_;
+    if (indexCapacity_ > usedIndices + static_cast<long long>(static_cast<double>(usedIndices) * 0.05)) {
+        resizeArray(&indices_, usedIndices);
+        indexCapacity_ = static_cast<int>(usedIndices);
+    }
+}
+
+// ---- GDrawable: GL ------------------------------------------------------------------------
+
+// True when the kind's body reads only vertices that the arrays hold. The box keeps its
+// eight corners with a recorded count of 4, so the fixed bodies are checked against what
+// was allocated; the index bodies against the vertex count.
+bool GDrawable::validIndexBody() const {
+    if (!vertices_) return true;  // nothing is drawn without vertices
+    long long held = vertexCapacity_ / 3;
+    if (texCoords_) held = std::min<long long>(held, texCoordCapacity_ / 2);
+    switch (kind) {
+        case kDrawableBox:
+            return held >= 8;
+        case kDrawableTexturedQuad:
+            return held >= 4;
+        case kDrawableTriangles:
+        case kDrawablePoints:
+        case kDrawablePartLines: {
+            const long long limit = std::min<long long>(held, vertexCount_);
+            int used = indexCount_;
+            if (kind != kDrawableTriangles) used = std::min(indexCount_, 2 * (vertexCount_ / 2));
+            for (int i = 0; i < used; ++i)
+                if (indices_[i] < 0 || indices_[i] >= limit) return false;
+            return true;
+        }
+        default:
+            return true;  // kinds without a body draw nothing
+    }
+}
+
+bool GDrawable::compile() {
+    if (listId_ == -1) {
+        const GLuint id = glGenLists(1);
+        if (id == 0) {
+            setLastError("Drawable: cannot compile \"%s\": glGenLists gave no list", name_ ? name_ : "");
+            return false;
+        }
+        listId_ = static_cast<int>(id);
+    }
+    const GLuint list = static_cast<GLuint>(listId_);
+    glDeleteLists(list, 1);
+
+    const bool bodyOk = validIndexBody();
+    const bool textured = texCoords_ != nullptr;
+    if (vertices_) {
+        glVertexPointer(3, GL_FLOAT, 0, vertices_);
+        glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    if (normals_) {
+        glNormalPointer(GL_FLOAT, 0, normals_);
+        glEnableClientState(GL_NORMAL_ARRAY);
+    }
+    if (colors_) {
+        glColorPointer(3, GL_FLOAT, 0, colors_);
+        glEnableClientState(GL_COLOR_ARRAY);
+    }
+    if (textured) {
+        glEnable(GL_TEXTURE_2D);
+        setColor(color);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords_);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glCheckPoint("Drawable arrays");
+
+    glNewList(list, GL_COMPILE);
+    if (bodyOk && vertices_) {
+        const GLuint* idx = reinterpret_cast<const GLuint*>(indices_);
+        switch (kind) {
+            case kDrawableBox:
+                glDrawElements(GL_LINES, 24, GL_UNSIGNED_INT, kBoxEdges);
+                break;
+            case kDrawableTriangles:
+                if (idx) {
+                    const int calls = triangleDrawCallCount(indexCount_);
+                    for (int c = 0; c < calls; ++c) {
+                        const DrawRange r = triangleDrawCall(indexCount_, c);
+                        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, idx + r.first);
+                    }
+                }
+                break;
+            case kDrawableTexturedQuad:
+                setColor(color);
+                glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, kQuadCorners);
+                break;
+            case kDrawablePoints:
+            case kDrawablePartLines:
+                glLineWidth(static_cast<GLfloat>(lineWidth));
+                setColor(lineColor);
+                if (idx) {
+                    const int strips = std::min(vertexCount_ / 2, indexCount_ / 2);
+                    for (int i = 0; i < strips; ++i)
+                        glDrawElements(GL_LINE_STRIP, 2, GL_UNSIGNED_INT, idx + 2 * i);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    glEndList();
+    glCheckPoint("Drawable list");
+
+    if (normals_) glDisableClientState(GL_NORMAL_ARRAY);
+    if (colors_) glDisableClientState(GL_COLOR_ARRAY);
+    if (textured) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (vertices_) glDisableClientState(GL_VERTEX_ARRAY);
+    needsCompile = 0;
+    if (!bodyOk) {
+        setLastError("Drawable: cannot compile \"%s\": its indices point outside its vertices",
+                     name_ ? name_ : "");
+        return false;
+    }
+    return true;
+}
+
+void GDrawable::draw() const {
+    if (!shown || listId_ < 0) return;
+    glLineWidth(static_cast<GLfloat>(lineWidth));
+    if (lit) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    } else {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_LIGHT0);
+    }
+    if (useColor) setColor(color);
+    if (zOffset != 0.0f) glTranslatef(0.0f, 0.0f, zOffset);
+    const bool textured = texCoords_ != nullptr;
+    if (textured) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_TEXTURE_2D);
+        setColor(color);
+    } else {
+        glPolygonMode(GL_FRONT_AND_BACK, fill ? GL_FILL : GL_LINE);
+    }
+    glCallList(static_cast<GLuint>(listId_));
+    if (textured) {
+        // The polygon mode stays GL_LINE for the drawables that follow; each untextured
+        // drawable sets its own mode before its list is called.
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (zOffset != 0.0f) glTranslatef(0.0f, 0.0f, -zOffset);
+    glCheckPoint("Drawable draw");
+}
+
+void GDrawable::releaseList() {
+    if (listId_ >= 0) glDeleteLists(static_cast<GLuint>(listId_), 1);
+    listId_ = -1;
+    needsCompile = 1;
+}
+
+// ---- GDrawables -----------------------------------------------------------------------------
+
+GDrawable* GDrawables::createOrReplace(const char* name) {
+    if (!name) return nullptr;
+    GDrawable* fresh = new (std::nothrow) GDrawable;
+    if (!fresh) return nullptr;
+    if (!fresh->setName(name)) {
+        delete fresh;
+        return nullptr;
+    }
+    for (int i = 0; i < count(); ++i) {
+        GDrawable* old = at(i);
+        if (old->name_ && std::strcmp(old->name_, name) == 0) {
+            // The successor recompiles into the same list, so no list is left behind.
+            fresh->listId_ = old->listId_;
+            replace(i, fresh);
+            return fresh;
+        }
+    }
+    return add(fresh) ? fresh : nullptr;
+}
+
+GDrawable* GDrawables::find(const char* name) const {
+    if (!name) return nullptr;
+    for (GDrawable* d : *this)
+        if (d->name() && std::strcmp(d->name(), name) == 0) return d;
+    return nullptr;
+}
+
+bool GDrawables::compileAll(bool force) {
+    bool ok = true;
+    for (GDrawable* d : *this)
+        if (d->needsCompile == 1 || force || rebuildAll) ok = d->compile() && ok;
+    rebuildAll = 0;
+    return ok;
+}
+
+void GDrawables::drawAll() const {
+    for (GDrawable* d : *this) {
+        if (d->textureIndex >= 0 && textures) textures->bindTexture(d->textureIndex);
+        d->draw();
+    }
+}
+
+void GDrawables::releaseLists() {
+    for (GDrawable* d : *this) d->releaseList();
+}
+
+}  // namespace kv

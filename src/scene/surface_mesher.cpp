@@ -1,0 +1,566 @@
+// surface_mesher.cpp - band clipping of grid cells and triangles, polygon emission into the
+// surface drawable, normal smoothing between neighbouring cells, and the contour segments
+// found on the way.
+#include "scene/surface_mesher.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "common/error.h"
+
+namespace kv {
+
+namespace {
+
+constexpr double kCrossingTolerance = 1e-20;   // values closer than this give the first point
+constexpr double kSameHeight = 1e-12;          // contour points at one level
+constexpr double kOnSegmentTolerance = 1e-11;  // determinant of the saddle's point test
+constexpr double kDegenerateNormal = 1e-20;
+constexpr double kSmoothedSum = 1e-15;
+constexpr int kMaxCellCrossings = 10;  // a quad records at most 8 (two strips)
+constexpr int kMaxPiecePoints = 12;    // 4 corners + 8 crossings bounds every piece
+// Every colour scale stays far below this; it bounds the work a cell can cause.
+constexpr int kMaxBands = 65536;
+constexpr long long kMaxSurfaceGrowth = 1LL << 27;  // floats (or ints) per growth step
+
+struct Rgb {
+    float c[3];
+};
+
+Rgb rgbOf(Color color) {
+    Rgb out;
+    colorToFloats(color, out.c);
+    return out;
+}
+
+// Fan of m - 2 triangles with one normal and one colour; nothing appended on failure.
+bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, const SceneMapping& map) {
+    if (m < 3) return false;
+    const int first = d.vertexCount();
+    const int indexFirst = d.indexCount();
+    if (!d.growVertices(m) || !d.growIndices(3 * (m - 2)) || !d.normals() || !d.colors()) return false;
+    float* v = d.vertices() + 3 * static_cast<size_t>(first);
+    float* n = d.normals() + 3 * static_cast<size_t>(first);
+    float* c = d.colors() + 3 * static_cast<size_t>(first);
+    int* idx = d.indices() + indexFirst;
+    for (int t = 0; t < m; ++t) {
+        v[3 * t] = map.mapX(pts[t].x);
+        v[3 * t + 1] = map.mapY(pts[t].y);
+        v[3 * t + 2] = map.mapZ(pts[t].z);
+    }
+    const double e1[3] = {double(v[3]) - v[0], double(v[4]) - v[1], double(v[5]) - v[2]};
+    const double e2[3] = {double(v[6]) - v[0], double(v[7]) - v[1], double(v[8]) - v[2]};
+    double nx = e1[1] * e2[2] - e1[2] * e2[1];
+    double ny = e1[2] * e2[0] - e1[0] * e2[2];
+    double nz = e1[0] * e2[1] - e1[1] * e2[0];
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len <= kDegenerateNormal) {
+        nx = 0.0, ny = 0.0, nz = 1.0;
+    } else {
+        nx /= len, ny /= len, nz /= len;
+    }
+    const float fn[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+    for (int t = 0; t < m; ++t) {
+        n[3 * t] = fn[0], n[3 * t + 1] = fn[1], n[3 * t + 2] = fn[2];
+        c[3 * t] = rgb.c[0], c[3 * t + 1] = rgb.c[1], c[3 * t + 2] = rgb.c[2];
+    }
+    for (int t = 2; t < m; ++t) {
+        *idx++ = first;
+        *idx++ = first + t - 1;
+        *idx++ = first + t;
+    }
+    d.setVertexCount(first + m);
+    d.setIndexCount(indexFirst + 3 * (m - 2));
+    return true;
+}
+
+// P2 on the segment P0-P1 in x and y: the determinant within tolerance and P2 inside the
+// segment's bounding box (so a point segment only holds its own point).
+bool onSegment2D(const MeshPoint& p0, const MeshPoint& p1, const MeshPoint& p2) {
+    const double det = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (std::fabs(det) > kOnSegmentTolerance) return false;
+    return p2.x >= std::min(p0.x, p1.x) && p2.x <= std::max(p0.x, p1.x) && p2.y >= std::min(p0.y, p1.y) &&
+           p2.y <= std::max(p0.y, p1.y);
+}
+
+bool sameHeight(const MeshPoint& a, const MeshPoint& b) { return std::fabs(a.z - b.z) < kSameHeight; }
+
+// One band [lo, hi] that can hold something (lo <= hi), with its number in the level list.
+struct Band {
+    double lo, hi;
+    int number;  // zero-based
+};
+
+class Mesher {
+public:
+    Mesher(const SurfaceMeshInput& in, GDrawable& out, GTArray<partline>* contours)
+        : in_(in), out_(out), contours_(contours) {}
+
+    bool run();
+
+private:
+    bool validate() const;
+    bool prepareBands();
+    void meshCell(int i, int j);
+    void meshQuad(const MeshPoint c[4]);
+    void clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& rgb);
+    void meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r);
+    void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
+    void smoothCell(int own0, int own1, int up0, int up1, int left0, int left1);
+
+    // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
+    // lie wholly below vmin, and the walk stops at the first band whose lower level is
+    // above vmax. Such bands would yield nothing, so skipping them changes no output.
+    int firstBand(double vmin) const;
+    bool pastBand(const Band& band, double vmax) const { return sortedBands_ && band.lo > vmax; }
+
+    // Edge P -> Q of a piece: its crossings of a and b in the order met, added to the
+    // piece and recorded.
+    void edgeCrossings(const MeshPoint& p, const MeshPoint& q, double a, double b);
+    void addPoint(const MeshPoint& p) {
+        if (pieceCount_ < kMaxPiecePoints) piece_[pieceCount_++] = p;
+    }
+    void record(const MeshPoint& p) {
+        if (crossCount_ < kMaxCellCrossings) cross_[crossCount_++] = p;
+    }
+    void flushPiece(const Rgb& rgb);
+    void pairCellCrossings();
+    void addSegment(const MeshPoint& p, const MeshPoint& q);
+    void fail(const char* why) {
+        if (!failed_) setLastError("Surface: %s", why);
+        failed_ = true;
+    }
+
+    const SurfaceMeshInput& in_;
+    GDrawable& out_;
+    GTArray<partline>* contours_;
+    bool failed_ = false;
+
+    std::unique_ptr<Band[]> bands_;       // bands that can hold something, in level order
+    std::unique_ptr<double[]> bandHi_;    // their upper levels, for the binary search
+    std::unique_ptr<Rgb[]> quadRgb_;      // per band number: colors[k]
+    std::unique_ptr<Rgb[]> triangleRgb_;  // per band number: colour of the band's middle value
+    int bandsUsed_ = 0;
+    bool sortedBands_ = false;
+
+    // Work area of the current cell and band.
+    MeshPoint cross_[kMaxCellCrossings];
+    int crossCount_ = 0;
+    MeshPoint piece_[kMaxPiecePoints];
+    int pieceCount_ = 0;
+};
+
+bool Mesher::validate() const {
+    const SurfaceMeshInput& g = in_;
+    if (out_.kind != kDrawableTriangles) return false;
+    if (g.nx < 0 || g.ny < 0 || g.bandCount < 0) return false;
+    if (g.nx == 0 || g.ny == 0) return true;  // no cells
+    if (g.nx > INT_MAX - 2 || g.ny > INT_MAX - 2 || g.nxp != g.nx + 2) return false;
+    if (static_cast<long long>(g.nxp) * (g.ny + 2) > PTRDIFF_MAX / static_cast<long long>(sizeof(double)))
+        return false;
+    if (!g.x || !g.y || !g.values || !g.mask) return false;
+    if (g.bandCount > kMaxBands) return false;
+    if (g.bandCount > 0 && (!g.levels || !g.colors)) return false;
+    return true;
+}
+
+bool Mesher::prepareBands() {
+    const int n = in_.bandCount;
+    if (n == 0) return true;
+    bands_.reset(new (std::nothrow) Band[n]);
+    bandHi_.reset(new (std::nothrow) double[n]);
+    quadRgb_.reset(new (std::nothrow) Rgb[n]);
+    triangleRgb_.reset(new (std::nothrow) Rgb[n]);
+    std::unique_ptr<double[]> innerMax(new (std::nothrow) double[n]);
+    if (!bands_ || !bandHi_ || !quadRgb_ || !triangleRgb_ || !innerMax) return false;
+
+    const double* L = in_.levels;
+    // Colour of a value: colors[i - 1] for the first inner level L[i] (1 <= i < n) above
+    // it. The running maximum of the inner levels is sorted and has its first value above
+    // v at the same i, so a binary search finds it whatever the level order.
+    double running = -HUGE_VAL;
+    for (int i = 1; i < n; ++i) {
+        if (L[i] > running) running = L[i];
+        innerMax[i] = running;
+    }
+    auto colorOf = [&](double v) -> Color {
+        if (n > 1 && !std::isnan(v)) {
+            const double* hit = std::upper_bound(innerMax.get() + 1, innerMax.get() + n, v);
+            if (hit != innerMax.get() + n) return in_.colors[hit - innerMax.get() - 1];
+        }
+        return in_.colors[n - 1];
+    };
+
+    // A band whose upper level lies below its lower one (a reversed range) or that has a
+    // NaN level holds no value, and its strips would run outside the cell: it is skipped.
+    sortedBands_ = !in_.visitAllBands;
+    for (int k = 0; k < n; ++k) {
+        quadRgb_[k] = rgbOf(in_.colors[k]);
+        triangleRgb_[k] = rgbOf(colorOf((L[k] + L[k + 1]) / 2));
+        if (!(L[k] <= L[k + 1])) continue;
+        if (bandsUsed_ > 0) {
+            const Band& last = bands_[bandsUsed_ - 1];
+            if (L[k] < last.lo || L[k + 1] < last.hi) sortedBands_ = false;
+        }
+        bands_[bandsUsed_] = {L[k], L[k + 1], k};
+        bandHi_[bandsUsed_] = L[k + 1];
+        ++bandsUsed_;
+    }
+    return true;
+}
+
+int Mesher::firstBand(double vmin) const {
+    if (!sortedBands_) return 0;
+    return static_cast<int>(std::lower_bound(bandHi_.get(), bandHi_.get() + bandsUsed_, vmin) - bandHi_.get());
+}
+
+bool Mesher::run() {
+    if (contours_) contours_->clear();
+    if (!validate()) {
+        setLastError("Surface: malformed mesh input");
+        return false;
+    }
+    const SurfaceMeshInput& g = in_;
+    if (g.nx == 0 || g.ny == 0 || g.bandCount == 0) return true;
+    if (!prepareBands()) {
+        setLastError("Surface: cannot allocate the band tables: out of memory");
+        return false;
+    }
+    const int c0 = std::max(0, g.firstColumn), c1 = std::min(g.nx - 1, g.lastColumn);
+    const int r0 = std::max(0, g.firstRow), r1 = std::min(g.ny - 1, g.lastRow);
+    if (c0 > c1 || r0 > r1) return true;
+
+    // Row index arrays: entry i + 1 is the vertex count after cell i of the row, entry 0
+    // (and every entry of a cell left out) the count when the row started. Filling the
+    // whole row first keeps the ranges of cells outside the window empty.
+    std::unique_ptr<int[]> prev(new (std::nothrow) int[static_cast<size_t>(g.nx) + 1]());
+    std::unique_ptr<int[]> cur(new (std::nothrow) int[static_cast<size_t>(g.nx) + 1]());
+    if (!prev || !cur) {
+        setLastError("Surface: cannot allocate the row index arrays: out of memory");
+        return false;
+    }
+    for (int j = r0; j <= r1; ++j) {
+        std::fill(cur.get(), cur.get() + g.nx + 1, out_.vertexCount());
+        for (int i = c0; i <= c1; ++i) {
+            const int before = out_.vertexCount();
+            meshCell(i, j);
+            if (failed_) return false;
+            const int after = out_.vertexCount();
+            cur[i + 1] = after;
+            if (after > before) {
+                const int left0 = i > 0 ? cur[i - 1] : 0, left1 = i > 0 ? cur[i] : 0;
+                smoothCell(before, after, prev[i], prev[i + 1], left0, left1);
+            }
+        }
+        std::swap(prev, cur);
+    }
+    return true;
+}
+
+void Mesher::meshCell(int i, int j) {
+    const SurfaceMeshInput& g = in_;
+    const size_t nxp = static_cast<size_t>(g.nxp);
+    const size_t p = static_cast<size_t>(i) + 1 + (static_cast<size_t>(j) + 1) * nxp;
+    const size_t node[4] = {p, p + 1, p + 1 + nxp, p + nxp};
+    // A value that is not finite would turn every point interpolated from it into NaN:
+    // such a node is left out like a blank one.
+    bool valid[4];
+    int validCount = 0;
+    for (int k = 0; k < 4; ++k) {
+        valid[k] = g.mask[node[k]] != 0 && std::isfinite(g.values[node[k]]);
+        validCount += valid[k];
+    }
+    if (validCount < 3) return;
+    const double x0 = g.x[i + 1], x1 = g.x[i + 2], y0 = g.y[j + 1], y1 = g.y[j + 2];
+    const MeshPoint c[4] = {{x0, y0, g.values[node[0]]},
+                            {x1, y0, g.values[node[1]]},
+                            {x1, y1, g.values[node[2]]},
+                            {x0, y1, g.values[node[3]]}};
+    if (validCount == 4)
+        meshQuad(c);
+    else if (!valid[3])
+        meshTriangle(c[0], c[1], c[2]);
+    else if (!valid[1])
+        meshTriangle(c[0], c[2], c[3]);
+    else if (!valid[2])
+        meshTriangle(c[0], c[1], c[3]);
+    else
+        meshTriangle(c[2], c[3], c[1]);
+}
+
+void Mesher::meshQuad(const MeshPoint c[4]) {
+    const double vmin = std::min(std::min(c[0].z, c[1].z), std::min(c[2].z, c[3].z));
+    const double vmax = std::max(std::max(c[0].z, c[1].z), std::max(c[2].z, c[3].z));
+    for (int t = firstBand(vmin); t < bandsUsed_ && !failed_; ++t) {
+        const Band& band = bands_[t];
+        if (pastBand(band, vmax)) break;
+        const int k = band.number + 1;  // quads count bands from 1
+        if (in_.firstLevel != -1 && k < in_.firstLevel) continue;
+        if (in_.lastLevel != -1 && k > in_.lastLevel) continue;
+        clipQuadBand(c, band.lo, band.hi, quadRgb_[band.number]);
+    }
+}
+
+void Mesher::edgeCrossings(const MeshPoint& p, const MeshPoint& q, double a, double b) {
+    const bool crossesA = (p.z < a) != (q.z < a);
+    const bool crossesB = (p.z > b) != (q.z > b);
+    if (crossesA && crossesB) {
+        const bool rising = p.z < q.z;
+        const MeshPoint first = crossingPoint(p, q, rising ? a : b);
+        const MeshPoint second = crossingPoint(p, q, rising ? b : a);
+        addPoint(first), record(first);
+        addPoint(second), record(second);
+    } else if (crossesA || crossesB) {
+        const MeshPoint x = crossingPoint(p, q, crossesA ? a : b);
+        addPoint(x), record(x);
+    }
+}
+
+void Mesher::flushPiece(const Rgb& rgb) {
+    if (pieceCount_ >= 3 && !appendPolygon(out_, piece_, pieceCount_, rgb, in_.map))
+        fail("cannot grow the surface arrays");
+    pieceCount_ = 0;
+}
+
+void Mesher::clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& rgb) {
+    crossCount_ = 0;
+    pieceCount_ = 0;
+    bool below[4], above[4], inside[4];
+    int first = -1;
+    for (int k = 0; k < 4; ++k) {
+        below[k] = c[k].z < a;
+        above[k] = c[k].z > b;
+        inside[k] = !below[k] && !above[k];
+        if (inside[k] && first < 0) first = k;
+    }
+
+    if (first >= 0) {
+        const int s = first;
+        const int s1 = (s + 1) & 3, s2 = (s + 2) & 3, s3 = (s + 3) & 3;
+        bool split = false;
+        if (s <= 1 && !inside[s1] && !inside[s3] && inside[s2]) {
+            // Saddle: the two inside corners are joined when the cell's mean value lies in
+            // the band or the outside corners lie on opposite sides of it.
+            const double mean = (c[0].z + c[1].z + c[2].z + c[3].z) / 4;
+            const bool meanInside = a <= mean && mean <= b;
+            const bool opposite = (below[s1] && above[s3]) || (above[s1] && below[s3]);
+            split = !meanInside && !opposite;
+        }
+        if (split) {
+            addPoint(c[s]);
+            edgeCrossings(c[s], c[s1], a, b);
+            edgeCrossings(c[s3], c[s], a, b);
+            flushPiece(rgb);
+            addPoint(c[s2]);
+            edgeCrossings(c[s2], c[s3], a, b);
+            edgeCrossings(c[s1], c[s2], a, b);
+            flushPiece(rgb);
+        } else {
+            for (int t = 0; t < 4; ++t) {
+                const int k = (s + t) & 3;
+                if (inside[k]) addPoint(c[k]);
+                edgeCrossings(c[k], c[(k + 1) & 3], a, b);
+            }
+            flushPiece(rgb);
+        }
+    } else {
+        // No corner in the band: a strip for each rise from below a to above b, from the
+        // rising edge to the edge where the outline falls back below a.
+        for (int k = 0; k < 4 && !failed_; ++k) {
+            const int k1 = (k + 1) & 3, k2 = (k + 2) & 3, k3 = (k + 3) & 3;
+            if (!below[k] || !above[k1]) continue;
+            const MeshPoint* from;
+            const MeshPoint* to;
+            if (below[k2]) {
+                from = &c[k2], to = &c[k1];
+            } else if (below[k3]) {
+                from = &c[k2], to = &c[k3];
+            } else {
+                from = &c[k], to = &c[k3];
+            }
+            const MeshPoint strip[4] = {crossingPoint(c[k], c[k1], a), crossingPoint(c[k], c[k1], b),
+                                        crossingPoint(*from, *to, b), crossingPoint(*from, *to, a)};
+            for (const MeshPoint& pt : strip) addPoint(pt), record(pt);
+            flushPiece(rgb);
+        }
+    }
+    if (in_.contoursWanted && contours_ && !failed_) pairCellCrossings();
+}
+
+void Mesher::pairCellCrossings() {
+    if (!appendCellSegments(cross_, crossCount_, *contours_)) fail("cannot grow the contour list");
+}
+
+void Mesher::addSegment(const MeshPoint& p, const MeshPoint& q) {
+    if (failed_) return;
+    partline* seg = new (std::nothrow) partline{p.x, p.y, p.z, q.x, q.y, q.z};
+    if (!seg || !contours_->add(seg)) fail("cannot grow the contour list");
+}
+
+void Mesher::meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r) {
+    const MeshPoint t[3] = {p, q, r};
+    const double zmin = std::min(std::min(p.z, q.z), r.z);
+    const double zmax = std::max(std::max(p.z, q.z), r.z);
+    for (int b = firstBand(zmin); b < bandsUsed_ && !failed_; ++b) {
+        const Band& band = bands_[b];
+        if (pastBand(band, zmax)) break;
+        if (zmax < band.lo || band.hi < zmin) continue;
+        const int i = band.number;  // triangles count bands from 0
+        if (in_.firstLevel != -1 && i < in_.firstLevel) continue;
+        if (in_.lastLevel == -1 || i <= in_.lastLevel) clipTriangleBand(t, band.lo, band.hi, triangleRgb_[i]);
+    }
+}
+
+void Mesher::clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb) {
+    crossCount_ = 0;
+    pieceCount_ = 0;
+    int start = 0;
+    for (int k = 2; k >= 0; --k)
+        if (t[k].z >= a && t[k].z <= b) start = k;
+    for (int s = 0; s < 3; ++s) {
+        const int k = (start + s) % 3;
+        if (t[k].z >= a && t[k].z <= b) addPoint(t[k]);
+        edgeCrossings(t[k], t[(k + 1) % 3], a, b);
+    }
+    flushPiece(rgb);
+    if (!in_.contoursWanted || !contours_ || failed_) return;
+    // A level crosses either no edge of a triangle or two: one segment at that level.
+    for (int side = 0; side < 2; ++side) {
+        const double level = side == 0 ? a : b;
+        MeshPoint ends[2];
+        int found = 0;
+        for (int k = 0; k < 3 && found < 2; ++k) {
+            const MeshPoint& p = t[k];
+            const MeshPoint& q = t[(k + 1) % 3];
+            const bool crosses = side == 0 ? (p.z < a) != (q.z < a) : (p.z > b) != (q.z > b);
+            if (!crosses) continue;
+            ends[found] = crossingPoint(p, q, level);
+            ends[found].z = level;
+            ++found;
+        }
+        if (found == 2) addSegment(ends[0], ends[1]);
+    }
+}
+
+void Mesher::smoothCell(int own0, int own1, int up0, int up1, int left0, int left1) {
+    float* v = out_.vertices();
+    float* n = out_.normals();
+    auto samePlace = [v](int p, int q) {
+        return v[3 * p] == v[3 * q] && v[3 * p + 1] == v[3 * q + 1] && v[3 * p + 2] == v[3 * q + 2];
+    };
+    auto merge = [n](int p, int q) {
+        double s[3] = {double(n[3 * p]) + n[3 * q], double(n[3 * p + 1]) + n[3 * q + 1],
+                       double(n[3 * p + 2]) + n[3 * q + 2]};
+        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        if (len > kSmoothedSum) s[0] /= len, s[1] /= len, s[2] /= len;
+        for (int k = 0; k < 3; ++k) n[3 * p + k] = n[3 * q + k] = static_cast<float>(s[k]);
+    };
+    for (int p = own0; p < own1; ++p) {
+        for (int q = p + 1; q < own1; ++q)
+            if (samePlace(p, q)) merge(p, q);
+        for (int q = up0; q < up1; ++q)
+            if (samePlace(p, q)) merge(p, q);
+        for (int q = left0; q < left1; ++q)
+            if (samePlace(p, q)) merge(p, q);
+    }
+}
+
+}  // namespace
+
+MeshPoint crossingPoint(const MeshPoint& p, const MeshPoint& q, double level) {
+    const double dp = p.z - level;
+    const double dq = q.z - level;
+    const double d = dp - dq;
+    if (std::fabs(d) <= kCrossingTolerance) return p;
+    return {(dp * q.x - dq * p.x) / d, (dp * q.y - dq * p.y) / d, level};
+}
+
+Color colorOfValue(const double* levels, const Color* colors, int bandCount, double v) {
+    for (int i = 1; i < bandCount; ++i)
+        if (levels[i] > v) return colors[i - 1];
+    return colors[bandCount - 1];
+}
+
+bool appendCellSegments(const MeshPoint* P, int count, GTArray<partline>& contours) {
+    bool ok = true;
+    auto segment = [&](const MeshPoint& p, const MeshPoint& q) {
+        if (!ok) return;
+        partline* seg = new (std::nothrow) partline{p.x, p.y, p.z, q.x, q.y, q.z};
+        if (!seg || !contours.add(seg)) ok = false;  // add deletes what it cannot hold
+    };
+    if (!P) return count == 0;
+    if (count == 2) {
+        segment(P[0], P[1]);
+    } else if (count == 4) {
+        if (sameHeight(P[0], P[1])) {
+            if (sameHeight(P[0], P[3]) && sameHeight(P[0], P[2])) {
+                // One level all round: a saddle. P2 on P0-P1 means the pieces' points were
+                // met the other way round.
+                if (onSegment2D(P[0], P[1], P[2])) {
+                    segment(P[0], P[2]);
+                    segment(P[1], P[3]);
+                } else {
+                    segment(P[0], P[1]);
+                    segment(P[2], P[3]);
+                }
+            } else {
+                segment(P[0], P[1]);
+                if (sameHeight(P[2], P[3])) segment(P[2], P[3]);
+            }
+        } else if (sameHeight(P[0], P[2])) {
+            segment(P[0], P[2]);
+            if (sameHeight(P[1], P[3])) segment(P[1], P[3]);
+        } else {
+            if (sameHeight(P[0], P[3])) segment(P[0], P[3]);
+            if (sameHeight(P[1], P[2])) segment(P[1], P[2]);
+        }
+    }
+    return ok;
+}
+
+bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color, const SceneMapping& map) {
+    if (!points || drawable.kind != kDrawableTriangles) return false;
+    return appendPolygon(drawable, points, m, rgbOf(color), map);
+}
+
+bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, GTArray<partline>* contours) {
+    Mesher mesher(in, surface, contours);
+    return mesher.run();
+}
+
+int surfaceGrowthStep(int nx, int ny) {
+    if (nx <= 0 || ny <= 0) return 1000000;
+    const long long step = 24LL * nx * ny;
+    return static_cast<int>(std::min(step, kMaxSurfaceGrowth));
+}
+
+GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
+                             GTArray<partline>& contours, bool* meshed) {
+    if (meshed) *meshed = false;
+    GDrawable* d = drawables.createOrReplace("Surface");
+    if (!d) {
+        setLastError("Surface: cannot create the drawable: out of memory");
+        return nullptr;
+    }
+    d->kind = kDrawableTriangles;
+    const int step = grid ? surfaceGrowthStep(grid->nx, grid->ny) : 1000000;
+    d->vertexGrowth = step;
+    d->indexGrowth = step;
+    d->lit = 1;
+    d->fill = fill;
+    bool ok = true;
+    if (grid)
+        ok = buildSurface(*grid, *d, &contours);
+    else
+        contours.clear();
+    d->trim();
+    d->needsCompile = 1;
+    if (meshed) *meshed = ok;
+    return d;
+}
+
+}  // namespace kv

@@ -1,0 +1,101 @@
+// surface_mesher.h - cuts each grid cell into the colour bands of a level list, appends the
+// pieces as coloured, smoothly lit triangles to the "Surface" drawable, and records where
+// the cell edges cross the band bounds as contour segments. Plain memory work, no GL.
+#pragma once
+
+#include <cstdint>
+
+#include "common/color.h"
+#include "common/gtarray.h"
+#include "field/partline.h"
+#include "scene/gdrawable.h"
+
+namespace kv {
+
+// Data units to scene units: x and y scaled, z stretched about cz then scaled with the x
+// scale (the z axis has no scale of its own).
+struct SceneMapping {
+    double xmin = 0.0, ymin = 0.0;
+    double xScale = 1.0, yScale = 1.0;
+    double cz = 0.0, zStretch = 1.0, zmin = 0.0;
+
+    float mapX(double x) const { return static_cast<float>((x - xmin) * xScale); }
+    float mapY(double y) const { return static_cast<float>((y - ymin) * yScale); }
+    float mapZ(double z) const { return static_cast<float>((cz + (z - cz) * zStretch - zmin) * xScale); }
+};
+
+// What the mesher reads: the padded grid and the colour levels, as plain arrays.
+struct SurfaceMeshInput {
+    int nx = 0, ny = 0;  // real (unpadded) node counts
+    int nxp = 0;         // nx + 2
+    // Padded arrays: nx + 2 x coordinates, ny + 2 y coordinates, (nx + 2) * (ny + 2) values
+    // and mask entries; node (i, j) at index i + j * nxp. Real node (i, j) sits at padded
+    // (i + 1, j + 1); the padding ring has mask 0, which keeps every neighbour read of the
+    // last real column and row inside the arrays. A node is valid when its mask is not 0.
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* values = nullptr;
+    const int* mask = nullptr;
+
+    int bandCount = 0;                  // band k spans levels[k] .. levels[k + 1]
+    const double* levels = nullptr;     // bandCount + 1 values
+    const Color* colors = nullptr;      // bandCount colours, 0x00BBGGRR
+
+    // Cell window in real cell indices, bounds included.
+    int firstColumn = 0, lastColumn = 0x7fffffff;
+    int firstRow = 0, lastRow = 0x7fffffff;
+    // Level window, -1 for no limit. Quads compare it with the one-based band number,
+    // triangles with the zero-based one.
+    int firstLevel = -1, lastLevel = -1;
+    bool contoursWanted = true;
+    SceneMapping map;
+
+    // Test hook: walk every band of every cell instead of only those the cell's value
+    // range touches. The output is the same either way.
+    bool visitAllBands = false;
+};
+
+// A point in data units; z is the value, which is also the height.
+struct MeshPoint {
+    double x, y, z;
+};
+
+// The point on P-Q where the value equals the level, linear along the segment; P itself
+// when the two values are too close to tell apart. The height of an interpolated point is
+// the level itself, so points on one level compare equal however they were reached.
+MeshPoint crossingPoint(const MeshPoint& p, const MeshPoint& q, double level);
+
+// The colour of value v: the band of the first inner level above v, the last band when
+// none is. bandCount must be at least 1.
+Color colorOfValue(const double* levels, const Color* colors, int bandCount, double v);
+
+// The contour segments of one band in one cell from its crossing points, in the order the
+// band's pieces met them: 2 points give one segment; 4 points pair by equal heights
+// (|zi - zj| < 1e-12); any other count (a cell crossed twice by the band) gives none.
+// False when the list cannot grow.
+bool appendCellSegments(const MeshPoint* points, int count, GTArray<partline>& contours);
+
+// Appends one convex polygon (m >= 3 points, data units) as a fan of m - 2 triangles, each
+// vertex with the polygon's normal and colour. False, and nothing appended, when there is
+// no room (or m < 3).
+bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color, const SceneMapping& map);
+
+// Clears the contour list (when given), meshes every cell of the cell window into
+// `surface` (kind kDrawableTriangles; appended to what it holds) and, when contours are
+// wanted, appends the contour segments. False with a reason when the input is malformed
+// or the drawable cannot grow; the drawable then holds whole polygons only.
+bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, GTArray<partline>* contours);
+
+// Growth step of the surface arrays: 24 floats per cell, so most grids mesh with one
+// allocation; 1,000,000 without a grid; capped so the step stays far inside int.
+int surfaceGrowthStep(int nx, int ny);
+
+// The "Surface" layer: creates or replaces the drawable of that name (kind 12, lit, fill
+// from the view's flag, growth steps from the grid), meshes `grid` when given (null when
+// the view has no grid, no values or no colour bar yet; the contour list is then only
+// cleared), trims it and marks it for compiling. Null when the drawable cannot be created;
+// *meshed (when given) tells whether the whole mesh was built.
+GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
+                             GTArray<partline>& contours, bool* meshed = nullptr);
+
+}  // namespace kv

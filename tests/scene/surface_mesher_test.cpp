@@ -1,0 +1,585 @@
+// Surface mesher: which pieces a cell is cut into, their order, colours and normals, the
+// smoothing between neighbours, and the refusals of malformed input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scene/mesh_fixture.h"
+
+using kvtest::MeshResult;
+using kvtest::TestGrid;
+
+namespace {
+
+struct XY {
+    double x, y;
+};
+
+// One cell, corners 0 (0,0), 1 (1,0), 2 (1,1), 3 (0,1) with these values.
+TestGrid oneCell(double v0, double v1, double v2, double v3) {
+    return TestGrid({0, 1}, {0, 1}, {v0, v1, v3, v2});
+}
+
+void expectVertices(const MeshResult& r, const std::vector<XY>& xy) {
+    ASSERT_EQ(r.vertices(), static_cast<int>(xy.size()));
+    for (size_t v = 0; v < xy.size(); ++v) {
+        EXPECT_FLOAT_EQ(r.vertex(static_cast<int>(v))[0], static_cast<float>(xy[v].x)) << "vertex " << v;
+        EXPECT_FLOAT_EQ(r.vertex(static_cast<int>(v))[1], static_cast<float>(xy[v].y)) << "vertex " << v;
+    }
+}
+
+std::vector<kv::Color> distinctColors(const MeshResult& r) {
+    std::vector<kv::Color> out;
+    for (int v = 0; v < r.vertices(); ++v)
+        if (out.empty() || out.back() != r.color(v)) out.push_back(r.color(v));
+    return out;
+}
+
+}  // namespace
+
+TEST(SurfaceMesher, CellInsideOneBandIsOneQuadInThatColour) {
+    TestGrid g = oneCell(1, 2, 4, 3);
+    g.setLevels({0, 10, 20});
+    MeshResult r(g.input());
+    ASSERT_TRUE(r.ok);
+    expectVertices(r, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    EXPECT_FLOAT_EQ(r.vertex(2)[2], 4.0f);
+    ASSERT_EQ(r.surface.indexCount(), 6);
+    const int fan[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(0, std::memcmp(r.surface.indices(), fan, sizeof fan));
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(r.color(v), TestGrid::bandColor(0));
+}
+
+// Which corners a cell with one blank node keeps, and in which order.
+struct TriangleCase {
+    const char* name;
+    int blankCorner;
+    std::vector<XY> corners;
+};
+
+class SurfaceMesherTriangle : public testing::TestWithParam<TriangleCase> {};
+
+TEST_P(SurfaceMesherTriangle, ThreeValidNodesGiveOneTriangle) {
+    const TriangleCase& c = GetParam();
+    TestGrid g = oneCell(1, 2, 4, 3);
+    const int node[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    g.blank(node[c.blankCorner][0], node[c.blankCorner][1]);
+    g.setLevels({0, 10, 20});
+    MeshResult r(g.input());
+    ASSERT_TRUE(r.ok);
+    expectVertices(r, c.corners);
+    EXPECT_EQ(r.triangles(), 1);
+    EXPECT_EQ(r.color(0), TestGrid::bandColor(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blank, SurfaceMesherTriangle,
+                         testing::Values(TriangleCase{"corner3", 3, {{0, 0}, {1, 0}, {1, 1}}},
+                                         TriangleCase{"corner1", 1, {{0, 0}, {1, 1}, {0, 1}}},
+                                         TriangleCase{"corner2", 2, {{0, 0}, {1, 0}, {0, 1}}},
+                                         TriangleCase{"corner0", 0, {{1, 1}, {0, 1}, {1, 0}}}),
+                         [](const testing::TestParamInfo<TriangleCase>& i) { return i.param.name; });
+
+TEST(SurfaceMesher, TwoValidNodesGiveNothing) {
+    const int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    const int node[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& p : pairs) {
+        TestGrid g = oneCell(1, 2, 4, 3);
+        g.blank(node[p[0]][0], node[p[0]][1]);
+        g.blank(node[p[1]][0], node[p[1]][1]);
+        g.setLevels({0, 10, 20});
+        MeshResult r(g.input());
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.vertices(), 0) << "blank corners " << p[0] << ", " << p[1];
+    }
+}
+
+TEST(SurfaceMesher, FlatCellAtALevelIsDrawnInBothBands) {
+    TestGrid quad = oneCell(10, 10, 10, 10);
+    quad.setLevels({0, 10, 20});
+    MeshResult q(quad.input());
+    ASSERT_EQ(q.vertices(), 8);
+    EXPECT_EQ(distinctColors(q), (std::vector<kv::Color>{TestGrid::bandColor(0), TestGrid::bandColor(1)}));
+
+    TestGrid tri = oneCell(10, 10, 10, 10);
+    tri.blank(0, 1);
+    tri.setLevels({0, 10, 20});
+    MeshResult t(tri.input());
+    ASSERT_EQ(t.vertices(), 6);
+    EXPECT_EQ(distinctColors(t), (std::vector<kv::Color>{TestGrid::bandColor(0), TestGrid::bandColor(1)}));
+}
+
+// Quads number the bands from 1 and triangles from 0 when the level window is applied.
+struct WindowCase {
+    const char* name;
+    int first, last;
+    std::vector<int> quadBands, triangleBands;  // zero-based bands drawn
+};
+
+class SurfaceMesherLevelWindow : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(SurfaceMesherLevelWindow, QuadsAndTrianglesCountBandsDifferently) {
+    const WindowCase& c = GetParam();
+    auto colours = [](const std::vector<int>& bands) {
+        std::vector<kv::Color> out;
+        for (int b : bands) out.push_back(TestGrid::bandColor(b));
+        return out;
+    };
+    for (bool triangle : {false, true}) {
+        TestGrid g = oneCell(0, 50, 50, 0);  // rises through all five bands along x
+        if (triangle) g.blank(0, 1);
+        g.setLevels({0, 10, 20, 30, 40, 50});
+        kv::SurfaceMeshInput in = g.input();
+        in.firstLevel = c.first;
+        in.lastLevel = c.last;
+        MeshResult r(in);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(distinctColors(r), colours(triangle ? c.triangleBands : c.quadBands))
+            << (triangle ? "triangle" : "quad");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SurfaceMesherLevelWindow,
+    testing::Values(WindowCase{"none", -1, -1, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+                    WindowCase{"bands2to3", 2, 3, {1, 2}, {2, 3}},
+                    WindowCase{"from3", 3, -1, {2, 3, 4}, {3, 4}},
+                    WindowCase{"upTo0", -1, 0, {}, {0}},
+                    WindowCase{"empty", 4, 2, {}, {}}),
+    [](const testing::TestParamInfo<WindowCase>& i) { return i.param.name; });
+
+// Cells with the band's inside corners on a diagonal, one band [10, 20].
+struct SaddleCase {
+    const char* name;
+    double v[4];
+    std::vector<int> pieceSizes;  // vertices per polygon, in order
+};
+
+class SurfaceMesherSaddle : public testing::TestWithParam<SaddleCase> {};
+
+TEST_P(SurfaceMesherSaddle, JoinsOrSplitsTheInsideCorners) {
+    const SaddleCase& c = GetParam();
+    TestGrid g = oneCell(c.v[0], c.v[1], c.v[2], c.v[3]);
+    g.setLevels({10, 20});
+    MeshResult r(g.input());
+    ASSERT_TRUE(r.ok);
+    int total = 0, triangles = 0;
+    for (int n : c.pieceSizes) total += n, triangles += n - 2;
+    EXPECT_EQ(r.vertices(), total);
+    EXPECT_EQ(r.triangles(), triangles);
+    EXPECT_EQ(r.lines.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SurfaceMesherSaddle,
+    testing::Values(SaddleCase{"meanInside", {15, 5, 15, 5}, {6}},
+                    SaddleCase{"meanInsideFromCorner1", {5, 15, 5, 15}, {6}},
+                    SaddleCase{"outsideCornersOnOppositeSides", {11, -100, 11, 21}, {6}},
+                    SaddleCase{"split", {15, 0, 15, 0}, {3, 3}},
+                    SaddleCase{"splitFromCorner1", {30, 15, 30, 15}, {3, 3}}),
+    [](const testing::TestParamInfo<SaddleCase>& i) { return i.param.name; });
+
+TEST(SurfaceMesher, SplitSaddleCutsOffEachInsideCorner) {
+    TestGrid g = oneCell(15, 0, 15, 0);
+    g.setLevels({10, 20});
+    MeshResult r(g.input());
+    expectVertices(r, {{0, 0}, {1.0 / 3, 0}, {0, 1.0 / 3}, {1, 1}, {2.0 / 3, 1}, {1, 2.0 / 3}});
+    ASSERT_EQ(r.lines.count(), 2);
+    EXPECT_NEAR(r.lines[0]->x1, 1.0 / 3, 1e-12);
+    EXPECT_NEAR(r.lines[0]->y2, 1.0 / 3, 1e-12);
+    EXPECT_NEAR(r.lines[1]->x1, 2.0 / 3, 1e-12);
+    EXPECT_NEAR(r.lines[1]->y2, 2.0 / 3, 1e-12);
+}
+
+TEST(SurfaceMesher, JoinedSaddleRunsThroughTheOutsideCornersEdges) {
+    TestGrid g = oneCell(15, 5, 15, 5);
+    g.setLevels({10, 20});
+    MeshResult r(g.input());
+    expectVertices(r, {{0, 0}, {0.5, 0}, {1, 0.5}, {1, 1}, {0.5, 1}, {0, 0.5}});
+}
+
+// A band that crosses the cell without holding a corner: strips of four crossings.
+struct StripCase {
+    const char* name;
+    double v[4];
+    std::vector<XY> points;
+    int segments;
+};
+
+class SurfaceMesherStrip : public testing::TestWithParam<StripCase> {};
+
+TEST_P(SurfaceMesherStrip, BandThroughTheCellGivesStrips) {
+    const StripCase& c = GetParam();
+    TestGrid g = oneCell(c.v[0], c.v[1], c.v[2], c.v[3]);
+    g.setLevels({10, 20});
+    MeshResult r(g.input());
+    ASSERT_TRUE(r.ok);
+    expectVertices(r, c.points);
+    EXPECT_EQ(r.triangles(), r.vertices() / 2);  // two triangles per strip
+    EXPECT_EQ(r.lines.count(), c.segments);
+    const double heights[4] = {10, 20, 20, 10};
+    for (int v = 0; v < r.vertices(); ++v) EXPECT_FLOAT_EQ(r.vertex(v)[2], heights[v % 4]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SurfaceMesherStrip,
+    testing::Values(
+        StripCase{"acrossToOppositeEdge", {0, 30, 30, 0}, {{1. / 3, 0}, {2. / 3, 0}, {2. / 3, 1}, {1. / 3, 1}}, 2},
+        StripCase{"backAlongNextEdge", {0, 30, 0, 0}, {{1. / 3, 0}, {2. / 3, 0}, {1, 1. / 3}, {1, 2. / 3}}, 2},
+        StripCase{"roundThePreviousEdge", {0, 30, 30, 30}, {{1. / 3, 0}, {2. / 3, 0}, {0, 2. / 3}, {0, 1. / 3}}, 2},
+        // Crossed twice by the band: eight crossings, two strips, and a gap in the lines.
+        StripCase{"twoStrips",
+                  {0, 30, 0, 30},
+                  {{1. / 3, 0}, {2. / 3, 0}, {1, 1. / 3}, {1, 2. / 3}, {2. / 3, 1}, {1. / 3, 1}, {0, 2. / 3}, {0, 1. / 3}},
+                  0}),
+    [](const testing::TestParamInfo<StripCase>& i) { return i.param.name; });
+
+TEST(SurfaceMesher, CellCrossedTwiceByTheBandLeavesAGap) {
+    // Corner 0 inside, its neighbours above and the far corner below: six crossings.
+    TestGrid g = oneCell(15, 30, 0, 30);
+    g.setLevels({10, 20});
+    MeshResult r(g.input());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.vertices(), 7);
+    EXPECT_EQ(r.lines.count(), 0);
+}
+
+TEST(SurfaceMesher, PolygonNormals) {
+    struct Case {
+        const char* name;
+        std::vector<kv::MeshPoint> points;
+        float normal[3];
+    };
+    const float r2 = static_cast<float>(1 / std::sqrt(2.0));
+    const Case cases[] = {
+        {"flat", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 0, 1}},
+        {"tilted", {{0, 0, 0}, {1, 0, 1}, {0, 1, 0}}, {-r2, 0, r2}},
+        {"clockwiseFacesDown", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {0, 0, -1}},
+        {"collinearFirstThree", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 1, 0}}, {0, 0, 1}},
+        {"repeatedFirstPoint", {{0, 0, 0}, {0, 0, 0}, {1, 0, 3}}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        MeshResult r;
+        const int m = static_cast<int>(c.points.size());
+        ASSERT_TRUE(kv::addPolygon(r.surface, c.points.data(), m, 0x0000FF, kv::SceneMapping{})) << c.name;
+        ASSERT_EQ(r.vertices(), m) << c.name;
+        EXPECT_EQ(r.triangles(), m - 2) << c.name;
+        for (int v = 0; v < m; ++v) {
+            EXPECT_NEAR(r.normal(v)[0], c.normal[0], 1e-6) << c.name;
+            EXPECT_NEAR(r.normal(v)[1], c.normal[1], 1e-6) << c.name;
+            EXPECT_NEAR(r.normal(v)[2], c.normal[2], 1e-6) << c.name;
+            EXPECT_EQ(r.color(v), 0x0000FFu) << c.name;
+        }
+    }
+}
+
+TEST(SurfaceMesher, AddPolygonRefusesTooFewPointsAndOtherKinds) {
+    const kv::MeshPoint pts[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    MeshResult r;
+    EXPECT_FALSE(kv::addPolygon(r.surface, pts, 2, 0, kv::SceneMapping{}));
+    EXPECT_FALSE(kv::addPolygon(r.surface, nullptr, 3, 0, kv::SceneMapping{}));
+    kv::GDrawable lines;
+    lines.kind = kv::kDrawablePartLines;
+    EXPECT_FALSE(kv::addPolygon(lines, pts, 3, 0, kv::SceneMapping{}));
+    EXPECT_EQ(r.vertices(), 0);
+    EXPECT_EQ(lines.vertexCount(), 0);
+}
+
+TEST(SurfaceMesher, VerticesAreMappedToSceneUnits) {
+    TestGrid g = oneCell(1, 2, 4, 3);
+    g.setLevels({0, 10});
+    kv::SurfaceMeshInput in = g.input();
+    in.map = {-1.0, 2.0, 0.5, 0.25, 2.0, 3.0, 1.0};  // xmin ymin xScale yScale cz zStretch zmin
+    MeshResult r(in);
+    ASSERT_EQ(r.vertices(), 4);
+    // Corner 2: (1, 1, 4) -> ((1 + 1) * 0.5, (1 - 2) * 0.25, (2 + (4 - 2) * 3 - 1) * 0.5).
+    EXPECT_FLOAT_EQ(r.vertex(2)[0], 1.0f);
+    EXPECT_FLOAT_EQ(r.vertex(2)[1], -0.25f);
+    EXPECT_FLOAT_EQ(r.vertex(2)[2], 3.5f);
+}
+
+// Vertices shared by neighbouring cells end with the normalised sum of both normals.
+TEST(SurfaceMesher, SharedVerticesOfNeighbouringCellsGetTheAveragedNormal) {
+    struct Case {
+        const char* name;
+        TestGrid grid;
+    };
+    // Two cells side by side, then one above the other, neither plane parallel.
+    Case cases[] = {{"sideBySide", TestGrid({0, 1, 2}, {0, 1}, {0, 1, 3, 0, 2, 5})},
+                    {"aboveEachOther", TestGrid({0, 1}, {0, 1, 2}, {0, 1, 0, 2, 3, 6})}};
+    for (Case& c : cases) {
+        c.grid.setLevels({-100, 100});
+        MeshResult r(c.grid.input());
+        ASSERT_EQ(r.vertices(), 8) << c.name;
+        // Unsmoothed normal of each quad from its first three corners.
+        auto faceNormal = [&](int first) {
+            const float* a = r.vertex(first);
+            const float* b = r.vertex(first + 1);
+            const float* d = r.vertex(first + 2);
+            const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double e2[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double& v : n) v /= len;
+            return std::vector<double>{n[0], n[1], n[2]};
+        };
+        const std::vector<double> n0 = faceNormal(0), n1 = faceNormal(4);
+        double s[3] = {n0[0] + n1[0], n0[1] + n1[1], n0[2] + n1[2]};
+        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        for (double& v : s) v /= len;
+        int shared = 0;
+        for (int v = 0; v < 4; ++v) {
+            for (int w = 4; w < 8; ++w) {
+                if (std::memcmp(r.vertex(v), r.vertex(w), 3 * sizeof(float)) != 0) continue;
+                ++shared;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(r.normal(v)[k], s[k], 1e-6) << c.name;
+                    EXPECT_EQ(r.normal(v)[k], r.normal(w)[k]) << c.name;
+                }
+            }
+        }
+        EXPECT_EQ(shared, 2) << c.name;
+        // A corner that only one cell has keeps that cell's normal.
+        EXPECT_NEAR(r.normal(0)[0], n0[0], 1e-6) << c.name;
+        EXPECT_NEAR(r.normal(0)[2], n0[2], 1e-6) << c.name;
+    }
+}
+
+TEST(SurfaceMesher, PiecesOfTwoBandsInOneCellShareTheirCrossingNormals) {
+    // No node on a level, so each crossing is shared by exactly the two bands beside it.
+    TestGrid g = oneCell(0, 25, 28, 2);
+    g.setLevels({-5, 10, 20, 35});
+    MeshResult r(g.input());
+    ASSERT_GT(r.vertices(), 0);
+    int pairs = 0;
+    for (int v = 0; v < r.vertices(); ++v)
+        for (int w = v + 1; w < r.vertices(); ++w)
+            if (std::memcmp(r.vertex(v), r.vertex(w), 3 * sizeof(float)) == 0) {
+                ++pairs;
+                EXPECT_EQ(0, std::memcmp(r.normal(v), r.normal(w), 3 * sizeof(float))) << v << " " << w;
+            }
+    EXPECT_EQ(pairs, 4);
+}
+
+TEST(SurfaceMesher, OneRowOrOneColumnGivesAnEmptySurface) {
+    const std::pair<int, int> sizes[] = {{1, 5}, {5, 1}, {1, 1}};
+    for (auto [nx, ny] : sizes) {
+        TestGrid g = TestGrid::make(nx, ny, [](int i, int j) { return i + j; });
+        g.setLevels({0, 5, 10});
+        MeshResult r(g.input());
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.vertices(), 0) << nx << " x " << ny;
+        EXPECT_EQ(r.lines.count(), 0);
+    }
+}
+
+TEST(SurfaceMesher, CellWindowLimitsTheCellsBoundsIncluded) {
+    TestGrid g = TestGrid::make(5, 4, [](int i, int j) { return i + 0.5 * j; });
+    g.setLevels({-10, 100});
+    kv::SurfaceMeshInput in = g.input();
+    in.firstColumn = 1, in.lastColumn = 2, in.firstRow = 1, in.lastRow = 1;
+    MeshResult r(in);
+    ASSERT_TRUE(r.ok);
+    expectVertices(r, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {2, 1}, {3, 1}, {3, 2}, {2, 2}});
+    // Windows reaching past the grid are cut to it.
+    in.firstColumn = -5, in.lastColumn = 99, in.firstRow = -1, in.lastRow = 99;
+    MeshResult all(in);
+    EXPECT_EQ(all.vertices(), 4 * 4 * 3);
+    in.firstColumn = 3, in.lastColumn = 2;
+    MeshResult none(in);
+    EXPECT_EQ(none.vertices(), 0);
+}
+
+// The shortcut that visits only the bands a cell's values touch must give the output of
+// the walk over every band, bit for bit, including values sitting exactly on levels,
+// zero-width bands, blank nodes and level windows.
+TEST(SurfaceMesher, VisitingOnlyTouchedBandsChangesNothing) {
+    std::mt19937 rng(12345);
+    const std::vector<double> levels = {-7, -2, 0, 0, 1.5, 3, 3.25, 8, 12};
+    for (int round = 0; round < 12; ++round) {
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(levels.size()) - 1);
+        std::uniform_real_distribution<double> value(-9, 14);
+        std::bernoulli_distribution onLevel(0.3), blank(0.08);
+        TestGrid g = TestGrid::make(17, 13, [&](int, int) { return onLevel(rng) ? levels[pick(rng)] : value(rng); });
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i)
+                if (blank(rng)) g.blank(i, j);
+        g.setLevels(levels);
+        kv::SurfaceMeshInput in = g.input();
+        in.firstLevel = round % 3 == 1 ? 2 : -1;
+        in.lastLevel = round % 4 == 2 ? 5 : -1;
+        MeshResult fast(in);
+        in.visitAllBands = true;
+        MeshResult slow(in);
+        ASSERT_TRUE(fast.ok && slow.ok);
+        ASSERT_EQ(fast.vertices(), slow.vertices()) << "round " << round;
+        ASSERT_GT(fast.vertices(), 0);
+        const size_t floats = 3 * static_cast<size_t>(fast.vertices()) * sizeof(float);
+        EXPECT_EQ(0, std::memcmp(fast.surface.vertices(), slow.surface.vertices(), floats));
+        EXPECT_EQ(0, std::memcmp(fast.surface.normals(), slow.surface.normals(), floats));
+        EXPECT_EQ(0, std::memcmp(fast.surface.colors(), slow.surface.colors(), floats));
+        ASSERT_EQ(fast.surface.indexCount(), slow.surface.indexCount());
+        EXPECT_EQ(0, std::memcmp(fast.surface.indices(), slow.surface.indices(),
+                                 sizeof(int) * static_cast<size_t>(fast.surface.indexCount())));
+        ASSERT_EQ(fast.lines.count(), slow.lines.count());
+        for (int s = 0; s < fast.lines.count(); ++s)
+            EXPECT_EQ(0, std::memcmp(fast.lines[s], slow.lines[s], sizeof(kv::partline)));
+    }
+}
+
+TEST(SurfaceMesher, NonFiniteValueIsLeftOutLikeABlankNode) {
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        TestGrid withBad = oneCell(1, 2, 4, 3);
+        withBad.values[withBad.index(1, 1)] = bad;
+        withBad.setLevels({0, 2.5, 10});
+        TestGrid blanked = oneCell(1, 2, 4, 3);
+        blanked.blank(1, 1);
+        blanked.setLevels({0, 2.5, 10});
+        MeshResult a(withBad.input()), b(blanked.input());
+        ASSERT_EQ(a.vertices(), b.vertices());
+        ASSERT_GT(a.vertices(), 0);
+        EXPECT_EQ(0, std::memcmp(a.surface.vertices(), b.surface.vertices(), 3 * sizeof(float) * a.vertices()));
+        EXPECT_EQ(a.lines.count(), b.lines.count());
+    }
+}
+
+TEST(SurfaceMesher, ReversedBandHoldsNothing) {
+    // Levels spread over a range given the wrong way round run downwards.
+    TestGrid g = oneCell(0, 30, 30, 0);
+    g.setLevels({30, 20, 10, 0});
+    MeshResult r(g.input());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.vertices(), 0);
+    EXPECT_EQ(r.lines.count(), 0);
+}
+
+TEST(SurfaceMesher, MalformedInputIsRefusedAndLeavesTheDrawableAlone) {
+    struct Case {
+        const char* name;
+        void (*spoil)(kv::SurfaceMeshInput&, kv::GDrawable&);
+    };
+    const Case cases[] = {
+        {"nullValues", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.values = nullptr; }},
+        {"nullMask", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.mask = nullptr; }},
+        {"nullX", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.x = nullptr; }},
+        {"paddedWidthWrong", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.nxp = in.nx; }},
+        {"negativeRows", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.ny = -3; }},
+        {"negativeBands", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.bandCount = -1; }},
+        {"nullLevels", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.levels = nullptr; }},
+        {"nullColors", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.colors = nullptr; }},
+        {"hugeWidth", [](kv::SurfaceMeshInput& in, kv::GDrawable&) { in.nx = 0x7fffffff, in.nxp = 0x7fffffff; }},
+        {"notATriangleDrawable", [](kv::SurfaceMeshInput&, kv::GDrawable& d) { d.kind = kv::kDrawablePoints; }},
+    };
+    for (const Case& c : cases) {
+        TestGrid g = oneCell(1, 2, 4, 3);
+        g.setLevels({0, 10});
+        kv::SurfaceMeshInput in = g.input();
+        MeshResult r;
+        r.lines.add(new kv::partline{1, 2, 3, 4, 5, 6});  // from an earlier build
+        c.spoil(in, r.surface);
+        EXPECT_FALSE(kv::buildSurface(in, r.surface, &r.lines)) << c.name;
+        EXPECT_EQ(r.vertices(), 0) << c.name;
+        EXPECT_EQ(r.lines.count(), 0) << c.name << ": stale contours must not survive";
+    }
+}
+
+TEST(SurfaceMesher, NoCellsOrNoBandsIsNotAnError) {
+    TestGrid g = oneCell(1, 2, 4, 3);
+    g.setLevels({});
+    MeshResult r(g.input());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.vertices(), 0);
+    kv::SurfaceMeshInput empty;
+    MeshResult e(empty);
+    EXPECT_TRUE(e.ok);
+}
+
+TEST(SurfaceMesher, CrossingPoint) {
+    const kv::MeshPoint p{0, 0, 0}, q{10, 20, 10};
+    const kv::MeshPoint x = kv::crossingPoint(p, q, 2.5);
+    EXPECT_DOUBLE_EQ(x.x, 2.5);
+    EXPECT_DOUBLE_EQ(x.y, 5.0);
+    EXPECT_EQ(x.z, 2.5);
+    // Same from the other end: neighbouring cells walk a shared edge both ways.
+    const kv::MeshPoint back = kv::crossingPoint(q, p, 2.5);
+    EXPECT_EQ(0, std::memcmp(&x, &back, sizeof x));
+    // Values too close to tell apart give the first point.
+    const kv::MeshPoint flat = kv::crossingPoint({1, 2, 5}, {3, 4, 5 + 1e-21}, 5);
+    EXPECT_EQ(flat.x, 1);
+    EXPECT_EQ(flat.y, 2);
+    // The height of an interpolated point is the level, whatever the rounding.
+    EXPECT_EQ(kv::crossingPoint({0, 0, 0.1}, {1, 0, 0.7}, 0.3).z, 0.3);
+}
+
+TEST(SurfaceMesher, ColorOfValue) {
+    const double levels[] = {0, 10, 20, 30};
+    const kv::Color colors[] = {0xA, 0xB, 0xC};
+    const std::pair<double, kv::Color> cases[] = {{-5, 0xA}, {0, 0xA}, {5, 0xA}, {10, 0xB},
+                                                   {25, 0xC}, {30, 0xC}, {1e9, 0xC}, {NAN, 0xC}};
+    for (auto [v, want] : cases) EXPECT_EQ(kv::colorOfValue(levels, colors, 3, v), want) << v;
+    for (double v : {-1.0, 15.0, 99.0}) EXPECT_EQ(kv::colorOfValue(levels, colors, 1, v), 0xAu);
+}
+
+TEST(SurfaceMesher, TriangleColourIsTheColourOfTheBandMiddle) {
+    // A zero-width band at 10: quads paint it in its own colour, triangles in the colour
+    // of its middle value, which the colour lookup gives to the band above.
+    const std::vector<double> levels = {0, 10, 10, 20};
+    TestGrid quad = oneCell(10, 10, 10, 10);
+    quad.setLevels(levels);
+    MeshResult q(quad.input());
+    EXPECT_EQ(q.vertices(), 12);
+    EXPECT_EQ(distinctColors(q), (std::vector<kv::Color>{TestGrid::bandColor(0), TestGrid::bandColor(1),
+                                                          TestGrid::bandColor(2)}));
+    TestGrid tri = oneCell(10, 10, 10, 10);
+    tri.blank(0, 1);
+    tri.setLevels(levels);
+    MeshResult t(tri.input());
+    EXPECT_EQ(t.vertices(), 9);
+    EXPECT_EQ(distinctColors(t), (std::vector<kv::Color>{TestGrid::bandColor(0), TestGrid::bandColor(2)}));
+}
+
+TEST(SurfaceMesher, GrowthStep) {
+    EXPECT_EQ(kv::surfaceGrowthStep(1000, 1000), 24000000);
+    EXPECT_EQ(kv::surfaceGrowthStep(3, 2), 144);
+    EXPECT_EQ(kv::surfaceGrowthStep(0, 0), 1000000);
+    const int huge = kv::surfaceGrowthStep(100000, 100000);  // 2.4e11 floats would overflow int
+    EXPECT_GT(huge, 0);
+    EXPECT_LE(huge, 1 << 27);
+}
+
+TEST(SurfaceMesher, SurfaceLayerBuilder) {
+    kv::GDrawables list;
+    list.createOrReplace("Box");
+    list.createOrReplace("Surface");
+    list.createOrReplace("PartLines");
+    kv::GTArray<kv::partline> lines;
+    lines.add(new kv::partline{});
+    TestGrid g = TestGrid::make(4, 3, [](int i, int) { return 10.0 * i; });
+    g.setLevels({0, 15, 30});
+    const kv::SurfaceMeshInput in = g.input();
+    bool meshed = false;
+    kv::GDrawable* d = kv::buildSurfaceLayer(list, &in, 1, lines, &meshed);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(meshed);
+    EXPECT_EQ(list.at(1), d);
+    EXPECT_EQ(d->kind, kv::kDrawableTriangles);
+    EXPECT_EQ(d->lit, 1);
+    EXPECT_EQ(d->fill, 1);
+    EXPECT_EQ(d->needsCompile, 1);
+    EXPECT_EQ(d->vertexGrowth, 24 * 4 * 3);
+    EXPECT_EQ(d->vertexCapacity(), 3 * d->vertexCount());  // trimmed
+    EXPECT_EQ(d->indexCapacity(), d->indexCount());
+    EXPECT_GT(d->vertexCount(), 0);
+    EXPECT_EQ(lines.count(), 2 * 2 * 1);  // level 15 crosses two cell rows, once per band
+
+    kv::GDrawable* none = kv::buildSurfaceLayer(list, nullptr, 0, lines);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(none->vertexCount(), 0);
+    EXPECT_EQ(none->vertexGrowth, 1000000);
+    EXPECT_EQ(lines.count(), 0);
+}
