@@ -21,6 +21,18 @@ int withScale(Op&& op) {
     });
 }
 
+// Calls that set the colour bar's bands by hand: from then on a new grid keeps them.
+template <class Op>
+int withScaleBands(Op&& op) {
+    return withCurrentView([&](View& v) {
+        ColorScale* scale = v.activeScale();
+        if (!scale) return -1;
+        const int result = op(*scale);
+        if (result == 0 && scale == v.colorBar()) v.colorBarBandsSet = true;
+        return result;
+    });
+}
+
 // Legend calls: the colour bar must exist (it is made with the window).
 template <class Op>
 int withLegend(Op&& op) {
@@ -39,7 +51,7 @@ extern "C" {
 
 // ---- colour scale ---------------------------------------------------------------------------
 int KVAPI KvColorBarSetColorsCount(int count) {
-    return withScale([&](ColorScale& s) { return s.setColorsCount(count) ? 0 : -1; });
+    return withScaleBands([&](ColorScale& s) { return s.setColorsCount(count) ? 0 : -1; });
 }
 int KVAPI KvColorBarGetColorsCount(void) {
     return withScale([](ColorScale& s) { return s.colorsCount(); });
@@ -63,7 +75,7 @@ int KVAPI KvColorBarGetMaxColor(int* r, int* g, int* b) {
     return withScale([&](ColorScale& s) { return getRgb(s.maxColor(), r, g, b); });
 }
 int KVAPI KvColorBarSetColors(int from, int r1, int g1, int b1, int to, int r2, int g2, int b2) {
-    return withScale([&](ColorScale& s) {
+    return withScaleBands([&](ColorScale& s) {
         s.setColors(from, packColor(r1, g1, b1), to, packColor(r2, g2, b2));
         return 0;
     });
@@ -77,7 +89,7 @@ int KVAPI KvColorBarGetColor(int index, int* r, int* g, int* b) {
     });
 }
 int KVAPI KvColorBarSetMinMax(int fixed, double min, double max) {
-    return withScale([&](ColorScale& s) { return s.setMinMax(fixed, min, max) ? 0 : -1; });
+    return withScaleBands([&](ColorScale& s) { return s.setMinMax(fixed, min, max) ? 0 : -1; });
 }
 int KVAPI KvColorBarGetMinMax(int* fixed, double* min, double* max) {
     if (!fixed || !min || !max) return -1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "glwindow/gl_bitmap_text.h"
 #include "scene/canvas_view.h"
 
 namespace kv {
@@ -62,6 +63,9 @@ public:
     int polygonFill = 1;
     double yStretch = 1.0;
     double perspectiveAngle = 0.8;
+
+    // The GL bitmap font of the labels that stand at points of the scene.
+    GLBitmapFont bitmapFont;
 
 protected:
     platform::DeviceContext* dc_ = nullptr;

@@ -34,13 +34,18 @@ void OpenGL3DOdivaView::windowCreated() {
         releaseCurrent();
     }
     buildAllLayers();
+    fitCameraToScene();
+    if (memoryDC != 1) sceneRebuild();
+}
+
+void OpenGL3DOdivaView::fitCameraToScene() {
     initialPosition(0);
     double a = 0, b = 0, c = 0;
     rotate.get(a, b, c);
     SetRotation(a, b, c);
     applyZoom(zoom);
     setPerspectiveAngle(perspectiveAngle);
-    if (memoryDC != 1) sceneRebuild();
+    cameraFittedToGrid = grid_ != nullptr;
 }
 
 void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
@@ -56,6 +61,7 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
         const GridValueRange r = grid_->ValueRange();
         zMin = r.min;
         zMax = r.max;
+        if (colorBar_ && !colorBarBandsSet) colorBar_->AutoLevels(r.min, r.max);
         const GridSize size = grid_->Size();
         firstColumn = 0;
         lastColumn = size.nx - 1;
@@ -65,6 +71,13 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
     setSceneBox(xMin, xMax, yMin, yMax, zMin, zMax + 0.05 * (zMax - zMin));
     automaticZStretch();
     textSize3D = std::max(xRange, yRange) / 20.0 * xScale;
+    // A window opened before any data has its camera on a placeholder box; the first grid
+    // takes the initial position, as it would had it come before the window. Later grids
+    // leave the camera where the user put it.
+    if (grid_ && !cameraFittedToGrid && platform::isWindow(window())) {
+        setupProjection();
+        fitCameraToScene();
+    }
 }
 
 ColorScale* OpenGL3DOdivaView::activeScale() {

@@ -11,6 +11,7 @@
 #include "common/gtarray.h"
 #include "field/color_scale.h"
 #include "field/field_grid.h"
+#include "field/partline.h"
 #include "images/overlay_text.h"
 #include "navigation/gl_axe.h"
 #include "platform/platform.h"
@@ -68,7 +69,14 @@ public:
     int pointLabelDecimals = 4;
     int boxTicksShown = 1;
     GGLAxe axes;
+    GTArray<partline> contourLines{1000};
     ColorBarLegend colorBarLegend;
+    // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
+    // range). Until then every new grid gives the colour bar its automatic levels: a colour
+    // bar made before any grid has no levels at all and would mesh nothing.
+    bool colorBarBandsSet = false;
+    // The camera was fitted to a grid's box (not to the placeholder box of a view without data).
+    bool cameraFittedToGrid = false;
     double textSize3D = 0.05;
     GTArrayConstant<double> points{300};
 
@@ -99,6 +107,10 @@ public:
     // afterwards does nothing and returns -1.
     bool removed = false;
 
+    // The camera steps of the window creation: initial position, the stored angles, zoom
+    // and perspective angle.
+    void fitCameraToScene();
+
     // ---- scene layers ----
     // Creates each wanted layer in the fixed order ("Box", "PlaneTexture", "Surface",
     // "3DPoints", "PartLines").
@@ -108,6 +120,13 @@ public:
     void rebuild();
     // Compiles the changed drawables with the context current (only once the window exists).
     void sceneRebuild();
+    // Builds one layer by its name; false for an unknown name.
+    bool buildLayer(const char* name);
+    // The show exports: flag, then the layer created, shown or hidden as the flag asks.
+    void setBoxShown(int flag);
+    void setPointsShown(int flag);
+    void setBasePictureShown(int flag);
+    void setContoursShown(int flag);
 
 protected:
     void drawScene() override;

@@ -1,23 +1,251 @@
-// field_view_layers.cpp - the scene layers of the field view and their draw order.
+// field_view_layers.cpp - the scene layers of the field view, how changed data reaches the
+// display lists, and what one frame draws after the camera is set.
+//
+// Layers in build (and draw) order: "Box", "PlaneTexture", "Surface", "3DPoints",
+// "PartLines". A builder re-creates its drawable under the same name, so it keeps its place.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "scene/field_view.h"
+#include "scene/surface_mesher.h"
 
 namespace kv {
 
-void OpenGL3DOdivaView::buildAllLayers() {}
+namespace {
+
+constexpr Color kBoxColor = 0x324BAF;
+constexpr float kContourLift = 0.001f;  // keeps the lines above the surface in the depth test
+
+}  // namespace
+
+bool OpenGL3DOdivaView::buildLayer(const char* name) {
+    if (std::strcmp(name, "Box") == 0) {
+        GDrawable* d = drawables.createOrReplace("Box");
+        if (!d) return false;
+        d->kind = kDrawableBox;
+        d->color = kBoxColor;
+        d->useColor = 1;
+        d->lit = 0;
+        const float x0 = float(mapX(boxXMin)), x1 = float(mapX(boxXMax));
+        const float y0 = float(mapY(boxYMin)), y1 = float(mapY(boxYMax));
+        const float z0 = float(mapZ(boxZMin)), z1 = float(mapZ(boxZMax));
+        for (float z : {z0, z1}) {
+            d->addVertex(x0, y0, z);
+            d->addVertex(x1, y0, z);
+            d->addVertex(x1, y1, z);
+            d->addVertex(x0, y1, z);
+        }
+        d->shown = boxShown != 0;
+        d->needsCompile = 1;
+        return true;
+    }
+    if (std::strcmp(name, "PlaneTexture") == 0) {
+        GDrawable* d = drawables.createOrReplace("PlaneTexture");
+        if (!d) return false;
+        d->kind = kDrawableTexturedQuad;
+        d->textureIndex = 0;
+        d->color = 0xFFFFFF;
+        d->lit = 0;
+        d->vertexGrowth = d->indexGrowth = d->texCoordGrowth = 100;
+        const float x0 = float(mapX(boxXMin)), x1 = float(mapX(boxXMax));
+        const float y0 = float(mapY(boxYMin)), y1 = float(mapY(boxYMax));
+        const float zb = float(mapZ(boxZMin) - basePictureOffset);
+        d->addVertex(x0, y0, zb);
+        d->addVertex(x1, y0, zb);
+        d->addVertex(x1, y1, zb);
+        d->addVertex(x0, y1, zb);
+        d->shown = basePictureShown != 0;
+        d->needsCompile = 1;
+        return true;
+    }
+    if (std::strcmp(name, "Surface") == 0) {
+        SurfaceMeshInput in;
+        const bool haveMesh = grid() && grid()->values() && colorBar() && colorBar()->colorsCount() > 0;
+        if (haveMesh) {
+            const GridSize size = grid()->Size();
+            in.nx = size.nx;
+            in.ny = size.ny;
+            in.nxp = grid()->nxp();
+            in.x = grid()->x();
+            in.y = grid()->y();
+            in.values = grid()->values();
+            in.mask = grid()->mask();
+            in.bandCount = colorBar()->colorsCount();
+            in.levels = colorBar()->levels();
+            in.colors = colorBar()->colors();
+            in.firstColumn = firstColumn;
+            in.lastColumn = lastColumn;
+            in.firstRow = firstRow;
+            in.lastRow = lastRow;
+            in.firstLevel = firstLevel;
+            in.lastLevel = lastLevel;
+            in.contoursWanted = contourLayerWanted != 0;
+            in.map = SceneMapping{boxXMin, boxYMin, xScale, yScale, volCz, zStretch, boxZMin};
+        }
+        return buildSurfaceLayer(drawables, haveMesh ? &in : nullptr, polygonFill, contourLines) != nullptr;
+    }
+    if (std::strcmp(name, "3DPoints") == 0) {
+        GDrawable* d = drawables.createOrReplace("3DPoints");
+        if (!d) return false;
+        d->kind = kDrawablePoints;
+        d->color = d->lineColor = pointColor;
+        d->lineWidth = pointWidth;
+        d->lit = 0;
+        const int count = points.count() / 3;
+        if (count > 0) {
+            d->vertexGrowth = 6 * count;
+            d->indexGrowth = 2 * count;
+        }
+        const float top = float(mapZ(boxZMax));
+        for (int i = 0; i < count; ++i) {
+            const double* p = points.data() + 3 * i;
+            const float a[3] = {float(mapX(p[0])), float(mapY(p[1])), float(mapZ(p[2]))};
+            const float b[3] = {a[0], a[1], top};
+            d->addSegment(a, b);
+        }
+        d->trim();
+        d->shown = pointsShown != 0;
+        d->needsCompile = 1;
+        return true;
+    }
+    if (std::strcmp(name, "PartLines") == 0) {
+        GDrawable* d = drawables.createOrReplace("PartLines");
+        if (!d) return false;
+        d->kind = kDrawablePartLines;
+        d->color = d->lineColor = contourColor;
+        d->lineWidth = contourWidth;
+        d->lit = 0;
+        d->useColor = 1;
+        d->zOffset = kContourLift;
+        const int count = contourLines.count();
+        if (count > 0) {
+            d->vertexGrowth = 6 * count;
+            d->indexGrowth = 2 * count;
+            for (const partline* s : contourLines) {
+                const float a[3] = {float(mapX(s->x1)), float(mapY(s->y1)), float(mapZ(s->z1))};
+                const float b[3] = {float(mapX(s->x2)), float(mapY(s->y2)), float(mapZ(s->z2))};
+                d->addSegment(a, b);
+            }
+            d->trim();
+        }
+        d->shown = contoursShown != 0;
+        d->needsCompile = 1;
+        return true;
+    }
+    return false;
+}
+
+void OpenGL3DOdivaView::buildAllLayers() {
+    if (boxShown != 0) buildLayer("Box");
+    if (basePictureTextureWanted != 0) buildLayer("PlaneTexture");
+    if (surfaceWanted != 0 || contourLayerWanted != 0) buildLayer("Surface");
+    if (pointsShown != 0) buildLayer("3DPoints");
+    if (contourLayerWanted != 0) buildLayer("PartLines");
+}
 
 void OpenGL3DOdivaView::rebuild() {
+    // In list order, so "Surface" refreshes the contour segments before "PartLines" reads them.
+    for (int i = 0; i < drawables.count(); ++i) {
+        const GDrawable* d = drawables[i];
+        if (d && d->name()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s", d->name());
+            buildLayer(name);
+        }
+    }
+    drawables.rebuildAll = 1;
+    if (GDrawable* box = drawables.find("Box"))
+        if (boxShown == 0) box->shown = 0;
     sceneRebuild();
     redrawRequest();
 }
 
 void OpenGL3DOdivaView::sceneRebuild() {
-    if (!platform::isWindow(window())) return;
+    if (!platform::isWindow(window()) || !makeCurrent()) return;
+    if (labelsEnabled && fontsPending) {
+        bitmapFont.buildFontLists();
+        fontsPending = 0;
+    }
+    if (basePictureTextureWanted) buildLayer("PlaneTexture");
+    drawables.compileAll(false);
+    // No picture texture was made: later rebuilds stop trying.
+    basePictureTextureWanted = 0;
+    releaseCurrent();
 }
 
-void OpenGL3DOdivaView::drawScene() {}
+void OpenGL3DOdivaView::setBoxShown(int flag) {
+    boxShown = flag;
+    if (flag == 1) {
+        if (!drawables.find("Box")) {
+            buildLayer("Box");
+            sceneRebuild();
+        }
+        if (GDrawable* box = drawables.find("Box")) box->shown = 1;
+    } else if (flag == 0) {
+        if (GDrawable* box = drawables.find("Box")) box->shown = 0;
+    }
+}
 
-void OpenGL3DOdivaView::drawOverlays() {}
+void OpenGL3DOdivaView::setPointsShown(int flag) {
+    pointsShown = flag;
+    if (flag == 1) {
+        // A new layer is compiled by the next scene rebuild.
+        if (!drawables.find("3DPoints")) buildLayer("3DPoints");
+        if (GDrawable* d = drawables.find("3DPoints")) d->shown = 1;
+    } else if (flag == 0) {
+        if (GDrawable* d = drawables.find("3DPoints")) d->shown = 0;
+    }
+}
 
-void OpenGL3DOdivaView::releaseLayerGL() {}
+void OpenGL3DOdivaView::setBasePictureShown(int flag) {
+    basePictureShown = flag;
+    if (flag == 1) {
+        if (!drawables.find("PlaneTexture")) {
+            buildLayer("PlaneTexture");
+            sceneRebuild();
+        }
+        if (GDrawable* d = drawables.find("PlaneTexture")) d->shown = 1;
+    } else if (flag == 0) {
+        if (GDrawable* d = drawables.find("PlaneTexture")) d->shown = 0;
+    }
+}
+
+void OpenGL3DOdivaView::setContoursShown(int flag) {
+    contoursShown = flag;
+    if (GDrawable* d = drawables.find("PartLines")) d->shown = flag;
+}
+
+void OpenGL3DOdivaView::drawScene() { drawables.drawAll(); }
+
+void OpenGL3DOdivaView::drawOverlays() {
+    // Point value labels: the z value of each point at the top of its line, in black.
+    const int count = points.count() / 3;
+    if (labelsEnabled && pointsShown && count > 0) {
+        glPushAttrib(0xFFFFF);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glColor3d(0, 0, 0);
+        char format[16];
+        std::snprintf(format, sizeof format, "%s%dlf", "%.", pointLabelDecimals);
+        const double top = mapZ(boxZMax);
+        char label[64];
+        for (int i = 0; i < count; ++i) {
+            const double* p = points.data() + 3 * i;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            std::snprintf(label, sizeof label, format, p[2]);
+#pragma GCC diagnostic pop
+            bitmapFont.drawText(mapX(p[0]), mapY(p[1]), top, label);
+        }
+        glPopAttrib();
+    }
+}
+
+void OpenGL3DOdivaView::releaseLayerGL() {
+    bitmapFont.deleteFontLists();
+    drawables.releaseLists();
+}
 
 }  // namespace kv

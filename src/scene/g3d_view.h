@@ -5,6 +5,7 @@
 #include "glwindow/opengl_view.h"
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
+#include "scene/gdrawable.h"
 
 namespace kv {
 
@@ -65,6 +66,7 @@ public:
 
     ViewNavigator navigator;
     CGLRotate rotate;
+    GDrawables drawables;
     int dragging = 0;
     double initialDistance = 1.0;
     double zoomReference = 0.0;

@@ -1,0 +1,65 @@
+// api_layers.cpp - the show exports that create or hide layers, and the redraw exports.
+#include "api/kvlib_app.h"
+#include "kvlib/kvlib.h"
+
+using namespace kv;
+
+namespace {
+using View = OpenGL3DOdivaView;
+}
+
+extern "C" {
+
+int KVAPI KvBoxSetShow(int flag) {
+    return withCurrentView([&](View& v) {
+        v.setBoxShown(flag);
+        return 0;
+    });
+}
+
+int KVAPI KvPointsSetShow(int flag) {
+    return withCurrentView([&](View& v) {
+        v.setPointsShown(flag);
+        return 0;
+    });
+}
+
+int KVAPI KvBaseImageSetShow(int flag) {
+    return withCurrentView([&](View& v) {
+        v.setBasePictureShown(flag);
+        return 0;
+    });
+}
+
+int KVAPI KvContoursSetShow(int flag) {
+    return withCurrentView([&](View& v) {
+        v.setContoursShown(flag);
+        return 0;
+    });
+}
+
+int KVAPI KvRedraw(void) {
+    return withCurrentView([](View& v) {
+        v.rebuild();
+        v.sceneDirty = 1;
+        return 0;
+    });
+}
+
+int KVAPI KvColorBarRedraw(void) {
+    return withCurrentView([](View& v) {
+        v.rebuild();
+        v.sceneDirty = 1;
+        if (v.colorBar()) v.colorBarShown = v.colorBarLegend.shown;
+        return 0;
+    });
+}
+
+int KVAPI KvTitleRedraw(void) {
+    return withCurrentView([](View& v) {
+        v.redrawRequest();
+        return 0;
+    });
+}
+
+}  // extern "C"
