@@ -120,7 +120,7 @@ public:
     }
     // Appends all n values or, when the array cannot grow enough, none (false).
     bool addAll(const T* values, int n) {
-        if (n < 0) return false;
+        if (n <= 0) return n == 0;
         while (capacity_ - count_ < n)
             if (!grow()) return false;
         std::memcpy(items_ + count_, values, sizeof(T) * static_cast<size_t>(n));

@@ -36,8 +36,9 @@ public:
     // A node without data holds this value; its mask entry is 0, and the mask is what readers test.
     static constexpr double kBlankValue = -1e20;
     // Largest padded node count: 2^26 nodes (8190 x 8190 input nodes) take 768 MiB of values and
-    // mask, and a file reader briefly holds the same again. Larger grids would also be far beyond
-    // what the surface mesh can show; the limit keeps every index well inside int32.
+    // mask, and a small file that claims such a grid may make the reader build it with blank
+    // nodes. Larger grids would also be far beyond what the surface mesh can show; the limit
+    // keeps every index well inside int32.
     static constexpr int64_t kMaxNodeCount = int64_t(1) << 26;
 
     // Builds the grid from nx x ny input nodes. x has nx and y ny coordinates (taken as given,

@@ -1,6 +1,7 @@
 // grid_file.cpp - the grid text file reader.
 #include "field/grid_file.h"
 
+#include <cassert>
 #include <new>
 #include <string_view>
 
@@ -76,7 +77,8 @@ public:
     FileRows(LinePieceReader& lines, int nx, int ny) : lines_(lines), nx_(nx), nextRow_(ny - 1) {}
 
     void fillRow(int j, double* values, int32_t* mask) override {
-        if (j != nextRow_--) more_ = false;  // rows out of file order: never the case
+        assert(j == nextRow_ && "FileRows::fillRow: rows asked for out of file order");
+        nextRow_ = j - 1;
         std::string_view piece;
         for (int i = 0; i < nx_; ++i) {
             more_ = more_ && lines_.next(&piece);

@@ -36,14 +36,15 @@ struct GridArrays {
 // Reads path into out (emptied first). A value line whose first token is a number gives the
 // value and mask 1; any other line, and every node the file ends before, is blank (value
 // FieldGrid::kBlankValue, mask 0). Counts never drive an allocation ahead of the data: the
-// coordinate arrays grow as numbers arrive, and the value arrays are allocated only once both
+// coordinate arrays grow as numbers arrive, and the node arrays are allocated only once both
 // coordinate lists were read and the node count fits FieldGrid::kMaxNodeCount.
 // On NoGrid the reason is in lastError.
 LoadResult readGridFile(const char* path, GridArrays* out);
 
-// readGridFile followed by FieldGrid::create. On Ok *grid holds the new grid; otherwise *grid
-// is left as it was, so a caller can keep its old grid. The caller runs autoLevels() on the new
-// grid, as it does after a set from arrays.
+// Reads path straight into a new FieldGrid, with the rules of readGridFile and without the
+// intermediate node arrays. On Ok *grid holds the new grid; otherwise *grid is left as it was,
+// so a caller keeps its old grid. The caller runs autoLevels() on the new grid, as it does after
+// a set from arrays.
 LoadResult loadGridFile(const char* path, std::unique_ptr<FieldGrid>* grid);
 
 }  // namespace kv

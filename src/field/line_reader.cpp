@@ -58,7 +58,8 @@ bool LinePieceReader::refill() {
     return got > 0;
 }
 
-bool LinePieceReader::next(std::string_view* piece) {
+// A long line, a line across the chunk's end, or the end of the file.
+bool LinePieceReader::nextSlow(std::string_view* piece) {
     if (!buffer_) return false;
     for (;;) {
         const size_t available = end_ - begin_;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -31,9 +32,25 @@ public:
     bool ok() const { return buffer_ != nullptr; }
 
     // The next piece, its newline kept; false at the end of the file or on a read error.
-    bool next(std::string_view* piece);
+    // Inline for the common case of a whole line inside the chunk: value lines are short and
+    // there are millions of them.
+    bool next(std::string_view* piece) {
+        const size_t available = end_ - begin_;
+        if (available > 0) {
+            const char* const start = buffer_.get() + begin_;
+            const size_t window = available < maxPiece_ ? available : maxPiece_;
+            if (const void* newline = std::memchr(start, '\n', window)) {
+                const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
+                *piece = std::string_view(start, length);
+                begin_ += length;
+                return true;
+            }
+        }
+        return nextSlow(piece);
+    }
 
 private:
+    bool nextSlow(std::string_view* piece);
     bool refill();
 
     std::FILE* file_;

@@ -34,7 +34,6 @@ double outOfRangeValue(std::string_view text) {
     size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
     if (negative) ++i;
-    long long magnitude = 0;  // decimal exponent of the leading non-zero digit
     bool seenNonZero = false, inFraction = false;
     long long integerDigits = 0, fractionZeros = 0;
     for (; i < text.size(); ++i) {
@@ -52,7 +51,8 @@ double outOfRangeValue(std::string_view text) {
             break;  // the exponent letter
         }
     }
-    magnitude = integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1);
+    // decimal exponent of the leading non-zero digit
+    const long long magnitude = integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1);
     long long exponent = 0;
     if (i < text.size()) {
         ++i;
@@ -64,6 +64,36 @@ double outOfRangeValue(std::string_view text) {
     }
     const double result = magnitude + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -result : result;
+}
+
+bool endsToken(const char* p, const char* end) {
+    return p == end || isSeparator(*p) || *p == '\r' || *p == ' ' || *p == '\0';
+}
+
+// Reads [-]digits[.digits] with at most 19 digits, no exponent, into a double when the result is
+// exact without big-number arithmetic: a mantissa m <= 2^53 and at most 22 decimals make m and
+// 10^k exact doubles, and the one rounded division m / 10^k is then the correctly rounded value,
+// the value strtod gives. False (nothing read) for anything else; from_chars takes over.
+bool readPlainDecimal(const char* p, const char* end, double* value, const char** stop) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (p != end && *p == '.') {
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53) || decimals > 22) return false;
+    if (p != end && (*p == 'e' || *p == 'E')) return false;
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    *value = negative ? -v : v;
+    *stop = p;
+    return true;
 }
 
 }  // namespace
@@ -194,13 +224,12 @@ void ParseNumber(std::string_view token, NumberValue& record) {
         if (c != ',') copy[n++] = c;
     const std::string_view stripped(copy, n);
     if (IsNumber(stripped)) record.valid = ConvertNumber(stripped, &record.value) ? 1 : 0;
-    if (!record.valid) record.value = 0.0;
 }
 
 void ParseFirstToken(std::string_view line, NumberValue& record) {
-    // A token that from_chars reads whole, opening with a digit or a point after an optional
-    // minus, has the shape IsNumber accepts and the value ConvertNumber gives; from_chars stops
-    // at any character that would end the token, so the token is exactly what it read.
+    // A token read whole as a plain number, opening with a digit or a point after an optional
+    // minus, has the shape IsNumber accepts and the value ConvertNumber gives; both readers stop
+    // at any character that would end the token, so the token is exactly what they read.
     // Everything else ("inf", "+1", "1e5.5", "12abc", quoted text) takes the general path.
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -208,9 +237,14 @@ void ParseFirstToken(std::string_view line, NumberValue& record) {
     const char* const digits = (p != end && *p == '-') ? p + 1 : p;
     if (digits != end && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
         double v;
+        const char* stop;
+        if (readPlainDecimal(p, end, &v, &stop) && endsToken(stop, end)) {
+            record.valid = 1;
+            record.value = v;
+            return;
+        }
         const auto [ptr, ec] = std::from_chars(p, end, v, std::chars_format::general);
-        if (ec == std::errc() &&
-            (ptr == end || isSeparator(*ptr) || *ptr == '\r' || *ptr == ' ' || *ptr == '\0')) {
+        if (ec == std::errc() && endsToken(ptr, end)) {
             record.valid = 1;
             record.value = v;
             return;

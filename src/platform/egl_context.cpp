@@ -1,14 +1,13 @@
 // egl_context.cpp - GL contexts for windows through EGL, on both backends.
 //
-// Implements: the window's drawing target (an EGL display: Mesa's surfaceless platform
-// headless, the X11 platform on a second connection per window otherwise), the pixel
-// format (the EGL config closest to RGBA8 with a 24-bit depth buffer), an OpenGL
+// Implements: the window's drawing target (the process's EGL display: Mesa's surfaceless
+// platform headless, the X11 platform otherwise), the pixel format (the EGL config closest to RGBA8 with a 24-bit depth buffer), an OpenGL
 // compatibility-profile context, make/release current, swap, and the last frame.
 // Headless windows draw into a pbuffer of the client size, recreated when that size has
 // changed; swapBuffers reads it back so the frame stays readable. X11 windows draw into a
 // double-buffered window surface and keep their frame only when capture is on.
-// Limits: one surface per window; a context can only be made current with windows of the
-// display it was created on (every headless window shares one display).
+// Limits: one surface per window; a context works with any window whose config matches
+// the one it was made for, as every window shares the one display.
 // Depends on: libEGL with EGL_EXT_platform_base, EGL_MESA_platform_surfaceless and
 // EGL_EXT_platform_x11 (or KHR); libGL for the read-back.
 #define EGL_NO_X11
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -47,14 +47,11 @@ struct GLContext {
 namespace {
 
 // Which DCs and contexts exist, so that a stale pointer is refused rather than followed.
+// The mutex is never held across an EGL or Xlib call.
 struct GLState {
     std::mutex mutex;
     std::unordered_set<DeviceContext*> dcs;
     std::unordered_set<GLContext*> contexts;
-    // The surfaceless display is shared by every headless window and never terminated
-    // (other code of the process may use it too).
-    bool surfacelessTried = false;
-    EGLDisplay surfaceless = EGL_NO_DISPLAY;
 };
 
 GLState& glState() {
@@ -113,31 +110,37 @@ EGLDisplay platformDisplay(EGLenum platform, void* native, const EGLint* attribs
     return display;
 }
 
-// Called with GLState::mutex held.
-EGLDisplay surfacelessDisplay(GLState& state) {
-    if (!state.surfacelessTried) {
-        state.surfacelessTried = true;
-        if (!hasClientExtension("EGL_MESA_platform_surfaceless"))
-            setLastError("EGL: cannot get a display: no EGL_MESA_platform_surfaceless");
-        else
-            state.surfaceless = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    } else if (state.surfaceless == EGL_NO_DISPLAY) {
-        setLastError("EGL: cannot get a display: the surfaceless platform is not available");
-    }
-    return state.surfaceless;
-}
+// One EGL display per process, initialised on first use and never terminated: Mesa's
+// surfaceless platform headless, the X11 platform on the backend's shared connection
+// otherwise (not on a window's event connection, so EGL's replies never pass through the
+// connection a window thread polls). Keeping it spares each window a driver load, and
+// other code of the process may share the surfaceless one.
+struct SharedDisplay {
+    std::once_flag once;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    std::string failure;
+};
 
-EGLDisplay x11Display(WindowRecord& window) {
-    if (!hasClientExtension("EGL_EXT_platform_x11") && !hasClientExtension("EGL_KHR_platform_x11")) {
-        setLastError("EGL: cannot get a display: no EGL_EXT_platform_x11");
-        return EGL_NO_DISPLAY;
-    }
-    _XDisplay* connection = openGLDisplayX11(window);
-    if (!connection) return EGL_NO_DISPLAY;
-    const EGLint attribs[] = {EGL_PLATFORM_X11_SCREEN_EXT, window.x11.screen, EGL_NONE};
-    EGLDisplay display = platformDisplay(EGL_PLATFORM_X11_EXT, connection, attribs);
-    if (display == EGL_NO_DISPLAY) closeGLDisplayX11(window);
-    return display;
+EGLDisplay sharedDisplay(bool x11) {
+    static SharedDisplay* shared = new SharedDisplay;
+    std::call_once(shared->once, [x11] {
+        if (x11) {
+            if (!hasClientExtension("EGL_EXT_platform_x11") && !hasClientExtension("EGL_KHR_platform_x11"))
+                setLastError("EGL: cannot get a display: no EGL_EXT_platform_x11");
+            else if (_XDisplay* connection = sharedConnectionX11())
+                shared->display = platformDisplay(EGL_PLATFORM_X11_EXT, connection, nullptr);
+            else
+                setLastError("EGL: cannot get a display: no X connection");
+        } else {
+            if (!hasClientExtension("EGL_MESA_platform_surfaceless"))
+                setLastError("EGL: cannot get a display: no EGL_MESA_platform_surfaceless");
+            else
+                shared->display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        }
+        if (shared->display == EGL_NO_DISPLAY) shared->failure = lastError();
+    });
+    if (shared->display == EGL_NO_DISPLAY) setLastError("%s", shared->failure.c_str());
+    return shared->display;
 }
 
 EGLint configAttrib(EGLDisplay display, EGLConfig config, EGLint attribute) {
@@ -249,16 +252,19 @@ DeviceContext* getDC(WindowHandle window) {
         setLastError("EGL: cannot get the window's display: no window %u", window);
         return nullptr;
     }
+    const bool x11 = activeBackend() == Backend::X11;
+    EGLDisplay display = sharedDisplay(x11);
+    if (display == EGL_NO_DISPLAY) return nullptr;
     GLState& state = glState();
     std::lock_guard lock(state.mutex);
-    if (record->dc) return record->dc;
-    auto dc = std::make_unique<DeviceContext>();
-    dc->window = record.get();
-    dc->x11 = activeBackend() == Backend::X11;
-    dc->display = dc->x11 ? x11Display(*record) : surfacelessDisplay(state);
-    if (dc->display == EGL_NO_DISPLAY) return nullptr;
-    record->dc = dc.release();
-    state.dcs.insert(record->dc);
+    if (!record->dc) {
+        auto* dc = new DeviceContext;
+        dc->window = record.get();
+        dc->x11 = x11;
+        dc->display = display;
+        record->dc = dc;
+        state.dcs.insert(record->dc);
+    }
     return record->dc;
 }
 
@@ -438,15 +444,10 @@ void destroyWindowGL(WindowRecord& window) {
         }
     }
     eglBindAPI(EGL_OPENGL_API);
-    if (eglGetCurrentDisplay() == dc->display &&
-        (eglGetCurrentSurface(EGL_DRAW) == dc->surface || dc->x11))
+    if (dc->surface != EGL_NO_SURFACE && eglGetCurrentSurface(EGL_DRAW) == dc->surface)
         eglMakeCurrent(dc->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     for (auto [display, context] : orphaned) eglDestroyContext(display, context);
     if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->display, dc->surface);
-    if (dc->x11) {
-        eglTerminate(dc->display);
-        closeGLDisplayX11(window);
-    }
     delete dc;
 }
 

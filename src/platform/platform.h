@@ -95,19 +95,24 @@ Backend activeBackend();
 // Registers a window class; false when the name is taken (harmless).
 bool registerClass(const char* className, WindowProc proc);
 
-// Creates a hidden top-level window owned by the calling thread. Default position and size
-// for any CW_USEDEFAULT field. Sends WM_CREATE (and may send WM_SIZE) to the class's
-// procedure before it returns. kNoWindow on failure (reason in lastError()).
+// Creates a hidden top-level window owned by the calling thread. Default position (0,0 or
+// the window manager's choice) and size (640x480) for CW_USEDEFAULT fields; sizes are cut
+// to 0..16384. Sends WM_CREATE to the class's procedure before it returns; a -1 result
+// fails the creation. kNoWindow on failure (reason in lastError()).
 WindowHandle createWindow(const char* className, const char* title, int x, int y, int width, int height);
 
 // Sends WM_DESTROY to the procedure (unless the window is already being destroyed, which
 // makes a nested call return false), then frees the window; afterwards isWindow is false.
+// Only the owner thread may destroy a window (false from any other).
 bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 bool isWindowVisible(WindowHandle window);
 
 // SW_SHOW / SW_HIDE. Sends WM_SHOWWINDOW (wParam 1 or 0) when the visibility changes; the
 // first show also sends WM_SIZE with the client size. Returns the previous visibility.
+// Called from another thread than the owner, these and moveWindow's WM_SIZE are posted,
+// never sent, so the caller may hold a lock the window thread waits for. moveWindow with
+// repaint posts WM_PAINT to a visible window that moved or changed size.
 bool showWindow(WindowHandle window, int command);
 bool moveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint);
 bool getWindowRect(WindowHandle window, Rect* outer);  // screen position and outer size
@@ -120,7 +125,8 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
 intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Waits for the next message for `window` (or any window of the thread when kNoWindow),
-// handling sent messages on the way. 1: a message; 0: WM_QUIT; -1: the window is gone.
+// handling sent messages on the way. 1: a message; 0: WM_QUIT; -1: the window is gone
+// (or belongs to another thread).
 int getMessage(Message* out, WindowHandle window);
 intptr_t dispatchMessage(const Message& message);
 void postQuitMessage(int exitCode);
@@ -133,6 +139,7 @@ intptr_t defWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
 using CursorHandle = uint32_t;
 enum class StandardCursor { Arrow, Hand, SizeAll };
 // The cursor of a standard shape (an X cursor-font cursor on X11; a fixed token headless).
+// Chooses the backend if no window has done so yet.
 CursorHandle standardCursor(StandardCursor shape);
 void setCursor(WindowHandle window, CursorHandle cursor);
 CursorHandle currentCursor(WindowHandle window);

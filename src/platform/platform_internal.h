@@ -27,7 +27,6 @@ struct X11WindowState {
     unsigned long visualId = 0;      // visual the window was made with (EGL must match it)
     int screen = 0;
     long wmState = 0;                // last WM_STATE seen (0 withdrawn, 1 normal, 3 iconic)
-    _XDisplay* glDisplay = nullptr;  // second connection for EGL, opened by getDC
 };
 
 struct HeadlessWindowState {
@@ -85,9 +84,8 @@ struct BackendOps {
 
 // x11_window.cpp: connects to the display named by DISPLAY; null when that fails.
 const BackendOps* connectX11();
-// The second X connection a window's EGL display is made on; closed by closeGLDisplayX11.
-_XDisplay* openGLDisplayX11(WindowRecord& window);
-void closeGLDisplayX11(WindowRecord& window);
+// The process-wide connection (cursors, the EGL display); null before connectX11 succeeded.
+_XDisplay* sharedConnectionX11();
 // headless_window.cpp
 const BackendOps& headlessBackend();
 

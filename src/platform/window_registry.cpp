@@ -131,11 +131,14 @@ WindowHandle createWindow(const char* className, const char* title, int x, int y
     record->queue = currentThreadQueue();
     if (!record->queue) return kNoWindow;
     record->owner = std::this_thread::get_id();
-    // As for overlapped windows: a default x ignores y, a default width ignores height.
-    const bool defaultPosition = x == CW_USEDEFAULT;
-    const bool defaultSize = width == CW_USEDEFAULT;
+    // As for overlapped windows, a default x or width also stands for y or height; a default
+    // in y or height alone gets the default too rather than a far-off position or size.
+    const bool defaultPosition = x == CW_USEDEFAULT || y == CW_USEDEFAULT;
+    const bool defaultWidth = width == CW_USEDEFAULT;
+    const bool defaultHeight = defaultWidth || height == CW_USEDEFAULT;
     record->rect = {defaultPosition ? 0 : clampPosition(x), defaultPosition ? 0 : clampPosition(y),
-                    defaultSize ? kDefaultWidth : clampExtent(width), defaultSize ? kDefaultHeight : clampExtent(height)};
+                    defaultWidth ? kDefaultWidth : clampExtent(width),
+                    defaultHeight ? kDefaultHeight : clampExtent(height)};
     {
         std::lock_guard lock(registryMutex());
         if (registry().lastId == UINT32_MAX) {

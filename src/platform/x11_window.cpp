@@ -17,9 +17,9 @@
 // Depends on: Xlib, with XInitThreads before the first call. Each window has its own event
 // connection that only its owner thread uses (other threads queue tasks for the owner),
 // so the owner polls that connection beside its wake-up descriptor and reads events only
-// when XPending has them: it never blocks inside Xlib. EGL gets a second connection per
-// window; the cursors live on one connection kept for the life of the process. X errors
-// on these connections are recorded instead of ending the process.
+// when XPending has them: it never blocks inside Xlib. EGL and the cursors use one more
+// connection, kept for the life of the process. X errors on these connections are
+// recorded instead of ending the process.
 #include <algorithm>
 #include <cstring>
 
@@ -37,10 +37,9 @@ namespace kv::platform {
 namespace {
 
 struct X11Shared {
-    ::Display* display = nullptr;  // the probe connection, kept for the cursors
-    std::mutex cursorMutex;        // held while the shared connection is used
+    ::Display* display = nullptr;  // the probe connection, kept for the cursors and EGL
+    std::mutex mutex;              // guards what follows; never held across an Xlib call
     ::Cursor cursors[3] = {};
-    std::mutex connectionsMutex;   // never held across an Xlib call
     std::vector<::Display*> connections;
     XErrorHandler previousHandler = nullptr;
     Atom wmProtocols = 0, wmDeleteWindow = 0, wmState = 0, netWmName = 0, utf8String = 0, netActiveWindow = 0;
@@ -58,7 +57,7 @@ int handleXError(::Display* display, XErrorEvent* event) {
     X11Shared& s = shared();
     bool ours;
     {
-        std::lock_guard lock(s.connectionsMutex);
+        std::lock_guard lock(s.mutex);
         ours = std::find(s.connections.begin(), s.connections.end(), display) != s.connections.end();
     }
     if (ours) {
@@ -74,7 +73,7 @@ int handleXError(::Display* display, XErrorEvent* event) {
         setLastError("X11: cannot open display: \"%s\"", XDisplayName(nullptr));
         return nullptr;
     }
-    std::lock_guard lock(shared().connectionsMutex);
+    std::lock_guard lock(shared().mutex);
     shared().connections.push_back(display);
     return display;
 }
@@ -82,7 +81,7 @@ int handleXError(::Display* display, XErrorEvent* event) {
 void closeConnection(::Display* display) {
     XCloseDisplay(display);
     X11Shared& s = shared();
-    std::lock_guard lock(s.connectionsMutex);
+    std::lock_guard lock(s.mutex);
     // One entry only: a connection opened meanwhile may have been given the same address.
     if (auto it = std::find(s.connections.begin(), s.connections.end(), display); it != s.connections.end())
         s.connections.erase(it);
@@ -293,12 +292,20 @@ CursorHandle standardCursorX11(StandardCursor shape) {
         glyph = XC_fleur;
         break;
     }
-    std::lock_guard lock(s.cursorMutex);
-    if (!s.cursors[index]) {
-        s.cursors[index] = XCreateFontCursor(s.display, glyph);
-        XSync(s.display, False);  // the window connections may name it at once
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.cursors[index]) return static_cast<CursorHandle>(s.cursors[index]);
     }
-    return static_cast<CursorHandle>(s.cursors[index]);
+    ::Cursor made = XCreateFontCursor(s.display, glyph);
+    XSync(s.display, False);  // the window connections may name it at once
+    ::Cursor kept;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.cursors[index]) s.cursors[index] = made;
+        kept = s.cursors[index];
+    }
+    if (kept != made) XFreeCursor(s.display, made);  // another thread made it meanwhile
+    return static_cast<CursorHandle>(kept);
 }
 
 void setCursorX11(WindowRecord& window, CursorHandle cursor) {
@@ -336,7 +343,7 @@ const BackendOps* connectX11() {
     s.display = XOpenDisplay(nullptr);
     if (!s.display) return nullptr;
     {
-        std::lock_guard lock(s.connectionsMutex);
+        std::lock_guard lock(s.mutex);
         s.connections.push_back(s.display);
     }
     s.previousHandler = XSetErrorHandler(handleXError);
@@ -354,15 +361,6 @@ const BackendOps* connectX11() {
     return &kX11;
 }
 
-_XDisplay* openGLDisplayX11(WindowRecord& window) {
-    if (!window.x11.glDisplay) window.x11.glDisplay = openConnection();
-    return window.x11.glDisplay;
-}
-
-void closeGLDisplayX11(WindowRecord& window) {
-    if (!window.x11.glDisplay) return;
-    closeConnection(window.x11.glDisplay);
-    window.x11.glDisplay = nullptr;
-}
+_XDisplay* sharedConnectionX11() { return shared().display; }
 
 }  // namespace kv::platform

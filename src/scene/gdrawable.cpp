@@ -37,7 +37,8 @@ bool resizeBlock(void** block, long long count, size_t size) {
         return true;
     }
     if (static_cast<unsigned long long>(count) > SIZE_MAX / size) return false;
-    void* p = std::realloc(*block, static_cast<size_t>(count) * size);
+    const size_t bytes = static_cast<size_t>(count) * size;
+    void* p = std::realloc(*block, bytes);
     if (!p) return false;
     *block = p;
     return true;
@@ -207,18 +208,6 @@ bool GDrawable::addSegment(const float a[3], const float b[3]) {
     addVertex(b[0], b[1], b[2]);
     addIndex(first);
     addIndex(first + 1);
-    return true;
-}
-
-bool GDrawable::setVertexCount(int count) {
-    if (count < 0 || 3LL * count > vertexCapacity_) return false;
-    vertexCount_ = count;
-    return true;
-}
-
-bool GDrawable::setIndexCount(int count) {
-    if (count < 0 || count > indexCapacity_) return false;
-    indexCount_ = count;
     return true;
 }
 

@@ -100,9 +100,25 @@ public:
     // Two vertices and their two indices: one piece of the line kinds.
     bool addSegment(const float a[3], const float b[3]);
 
+    // True when that many more fit without growing.
+    bool fitsVertices(int more) const {
+        return more >= 0 && 3LL * (static_cast<long long>(vertexCount_) + more) <= vertexCapacity_;
+    }
+    bool fitsIndices(int more) const {
+        return more >= 0 && static_cast<long long>(indexCount_) + more <= indexCapacity_;
+    }
+
     // Counts after writing straight into the arrays; false when beyond the room.
-    bool setVertexCount(int count);
-    bool setIndexCount(int count);
+    bool setVertexCount(int count) {
+        if (count < 0 || 3LL * count > vertexCapacity_) return false;
+        vertexCount_ = count;
+        return true;
+    }
+    bool setIndexCount(int count) {
+        if (count < 0 || count > indexCapacity_) return false;
+        indexCount_ = count;
+        return true;
+    }
 
     // Frees every array; counts and capacities become 0.
     void clearGeometry();

@@ -4,6 +4,7 @@
 #include "scene/surface_mesher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -42,7 +43,11 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
     if (m < 3) return false;
     const int first = d.vertexCount();
     const int indexFirst = d.indexCount();
-    if (!d.growVertices(m) || !d.growIndices(3 * (m - 2)) || !d.normals() || !d.colors()) return false;
+    const int indexMore = 3 * (m - 2);
+    if (!d.fitsVertices(m) || !d.normals() || !d.colors()) {
+        if (!d.growVertices(m) || !d.normals() || !d.colors()) return false;
+    }
+    if (!d.fitsIndices(indexMore) && !d.growIndices(indexMore)) return false;
     float* v = d.vertices() + 3 * static_cast<size_t>(first);
     float* n = d.normals() + 3 * static_cast<size_t>(first);
     float* c = d.colors() + 3 * static_cast<size_t>(first);
@@ -61,7 +66,8 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
     if (len <= kDegenerateNormal) {
         nx = 0.0, ny = 0.0, nz = 1.0;
     } else {
-        nx /= len, ny /= len, nz /= len;
+        const double inv = 1.0 / len;
+        nx *= inv, ny *= inv, nz *= inv;
     }
     const float fn[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
     for (int t = 0; t < m; ++t) {
@@ -74,7 +80,7 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
         *idx++ = first + t;
     }
     d.setVertexCount(first + m);
-    d.setIndexCount(indexFirst + 3 * (m - 2));
+    d.setIndexCount(indexFirst + indexMore);
     return true;
 }
 
@@ -110,7 +116,13 @@ private:
     void clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& rgb);
     void meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r);
     void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
-    void smoothCell(int own0, int own1, int up0, int up1, int left0, int left1);
+    // Normal smoothing of the cell's vertices [own0, own1) with its own later vertices,
+    // the cell below (previous row) and the cell to the left, by exact position.
+    void smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
+                    uint64_t leftMask);
+    // Position keys of the vertices [first, end), and the mask of their key classes.
+    bool addKeys(int first, int end, uint64_t* mask);
+    void dropKeysBefore(int vertex);
 
     // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
     // lie wholly below vmin, and the walk stops at the first band whose lower level is
@@ -146,6 +158,10 @@ private:
     std::unique_ptr<Rgb[]> triangleRgb_;  // per band number: colour of the band's middle value
     int bandsUsed_ = 0;
     bool sortedBands_ = false;
+    // Position keys of the vertices of the previous and the current row, from keyBase_.
+    std::unique_ptr<uint32_t[]> keys_;
+    size_t keyCapacity_ = 0;
+    int keyBase_ = 0;
 
     // Work area of the current cell and band.
     MeshPoint cross_[kMaxCellCrossings];
@@ -237,26 +253,40 @@ bool Mesher::run() {
     // Row index arrays: entry i + 1 is the vertex count after cell i of the row, entry 0
     // (and every entry of a cell left out) the count when the row started. Filling the
     // whole row first keeps the ranges of cells outside the window empty.
-    std::unique_ptr<int[]> prev(new (std::nothrow) int[static_cast<size_t>(g.nx) + 1]());
-    std::unique_ptr<int[]> cur(new (std::nothrow) int[static_cast<size_t>(g.nx) + 1]());
-    if (!prev || !cur) {
+    const size_t columns = static_cast<size_t>(g.nx) + 1;
+    std::unique_ptr<int[]> prev(new (std::nothrow) int[columns]());
+    std::unique_ptr<int[]> cur(new (std::nothrow) int[columns]());
+    std::unique_ptr<uint64_t[]> prevMask(new (std::nothrow) uint64_t[columns]());
+    std::unique_ptr<uint64_t[]> curMask(new (std::nothrow) uint64_t[columns]());
+    if (!prev || !cur || !prevMask || !curMask) {
         setLastError("Surface: cannot allocate the row index arrays: out of memory");
         return false;
     }
+    int previousRowStart = out_.vertexCount();
+    keyBase_ = previousRowStart;
     for (int j = r0; j <= r1; ++j) {
-        std::fill(cur.get(), cur.get() + g.nx + 1, out_.vertexCount());
+        const int rowStart = out_.vertexCount();
+        dropKeysBefore(previousRowStart);
+        previousRowStart = rowStart;
+        std::fill(cur.get(), cur.get() + columns, rowStart);
+        std::fill(curMask.get(), curMask.get() + columns, 0);
         for (int i = c0; i <= c1; ++i) {
             const int before = out_.vertexCount();
             meshCell(i, j);
             if (failed_) return false;
             const int after = out_.vertexCount();
             cur[i + 1] = after;
-            if (after > before) {
-                const int left0 = i > 0 ? cur[i - 1] : 0, left1 = i > 0 ? cur[i] : 0;
-                smoothCell(before, after, prev[i], prev[i + 1], left0, left1);
+            if (after == before) continue;
+            if (!addKeys(before, after, &curMask[i])) {
+                setLastError("Surface: cannot allocate the smoothing keys: out of memory");
+                return false;
             }
+            const bool left = i > 0;
+            smoothCell(before, after, prev[i], prev[i + 1], prevMask[i], left ? cur[i - 1] : 0,
+                       left ? cur[i] : 0, left ? curMask[i - 1] : 0);
         }
         std::swap(prev, cur);
+        std::swap(prevMask, curMask);
     }
     return true;
 }
@@ -446,26 +476,81 @@ void Mesher::clipTriangleBand(const MeshPoint t[3], double a, double b, const Rg
     }
 }
 
-void Mesher::smoothCell(int own0, int own1, int up0, int up1, int left0, int left1) {
-    float* v = out_.vertices();
-    float* n = out_.normals();
-    auto samePlace = [v](int p, int q) {
-        return v[3 * p] == v[3 * q] && v[3 * p + 1] == v[3 * q + 1] && v[3 * p + 2] == v[3 * q + 2];
-    };
-    auto merge = [n](int p, int q) {
-        double s[3] = {double(n[3 * p]) + n[3 * q], double(n[3 * p + 1]) + n[3 * q + 1],
-                       double(n[3 * p + 2]) + n[3 * q + 2]};
+// A hash of a vertex position in which positions that compare equal as floats have equal
+// keys (-0 is folded into +0; NaN matches nothing anyway, whatever its key).
+inline uint32_t positionKey(const float* p) {
+    uint32_t b[3];
+    for (int k = 0; k < 3; ++k) {
+        const float f = p[k] + 0.0f;
+        std::memcpy(&b[k], &f, sizeof f);
+    }
+    uint32_t h = b[0] * 0x9E3779B1u ^ (b[1] * 0x85EBCA77u + 0x165667B1u) ^ (b[2] * 0xC2B2AE3Du + 0x27D4EB2Fu);
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 13;
+    return h;
+}
+
+bool Mesher::addKeys(int first, int end, uint64_t* mask) {
+    const size_t used = static_cast<size_t>(first - keyBase_);
+    const size_t need = static_cast<size_t>(end - keyBase_);
+    if (need > keyCapacity_) {
+        const size_t want = std::max(need, 2 * keyCapacity_);
+        std::unique_ptr<uint32_t[]> grown(new (std::nothrow) uint32_t[want]);
+        if (!grown) return false;
+        if (used) std::memcpy(grown.get(), keys_.get(), used * sizeof(uint32_t));
+        keys_ = std::move(grown);
+        keyCapacity_ = want;
+    }
+    const float* v = out_.vertices();
+    uint64_t bits = 0;
+    for (int p = first; p < end; ++p) {
+        const uint32_t key = positionKey(v + 3 * static_cast<size_t>(p));
+        keys_[static_cast<size_t>(p - keyBase_)] = key;
+        bits |= 1ull << (key & 63);
+    }
+    *mask = bits;
+    return true;
+}
+
+void Mesher::dropKeysBefore(int vertex) {
+    const size_t drop = static_cast<size_t>(vertex - keyBase_);
+    const size_t keep = static_cast<size_t>(out_.vertexCount() - vertex);
+    if (drop && keep) std::memmove(keys_.get(), keys_.get() + drop, keep * sizeof(uint32_t));
+    keyBase_ = vertex;
+}
+
+void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
+                        uint64_t leftMask) {
+    const float* __restrict v = out_.vertices();
+    float* __restrict n = out_.normals();
+    const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
+    auto merge = [n](size_t p, size_t q) {
+        double s[3] = {double(n[p]) + n[q], double(n[p + 1]) + n[q + 1], double(n[p + 2]) + n[q + 2]};
         const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        if (len > kSmoothedSum) s[0] /= len, s[1] /= len, s[2] /= len;
-        for (int k = 0; k < 3; ++k) n[3 * p + k] = n[3 * q + k] = static_cast<float>(s[k]);
+        if (len > kSmoothedSum) {
+            const double inv = 1.0 / len;
+            s[0] *= inv, s[1] *= inv, s[2] *= inv;
+        }
+        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = static_cast<float>(s[k]);
     };
+    // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
+    // cell to the left), since each merge changes the normal the next one starts from.
+    // A neighbour whose mask lacks the vertex's key class holds no match and is skipped.
     for (int p = own0; p < own1; ++p) {
-        for (int q = p + 1; q < own1; ++q)
-            if (samePlace(p, q)) merge(p, q);
-        for (int q = up0; q < up1; ++q)
-            if (samePlace(p, q)) merge(p, q);
-        for (int q = left0; q < left1; ++q)
-            if (samePlace(p, q)) merge(p, q);
+        const size_t at = 3 * static_cast<size_t>(p);
+        const uint32_t key = keys[p];
+        const uint64_t bit = 1ull << (key & 63);
+        auto scan = [&](int q0, int q1) {
+            for (int q = q0; q < q1; ++q) {
+                if (keys[q] != key) continue;
+                const size_t w = 3 * static_cast<size_t>(q);
+                if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+            }
+        };
+        scan(p + 1, own1);
+        if (upMask & bit) scan(up0, up1);
+        if (leftMask & bit) scan(left0, left1);
     }
 }
 

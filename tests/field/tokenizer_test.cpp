@@ -187,4 +187,31 @@ TEST(ParseFirstToken, AgreesWithNextTokenAndParseNumber) {
     }
 }
 
+// Plain decimals are the bulk of a grid file and have a direct conversion: it must give strtod's
+// value bit for bit, over short and long mantissas and many decimals.
+TEST(ParseFirstToken, PlainDecimalsMatchStrtod) {
+    std::mt19937_64 random(2024);
+    std::uniform_int_distribution<int> length(1, 21), digit(0, 9);
+    std::vector<std::string> numbers = {"9007199254740993", "9007199254740992.5", "0.1", "-0",
+                                        "0.30000000000000004", "1.7976931348623157",
+                                        "0.0000000000000000000001", "123456789.123456789"};
+    for (int i = 0; i < 100000; ++i) {
+        std::string s(static_cast<size_t>(length(random)), '0');
+        for (char& ch : s) ch = static_cast<char>('0' + digit(random));
+        const size_t point = std::uniform_int_distribution<size_t>(0, s.size())(random);
+        if (point < s.size() || random() % 2) s.insert(point, ".");
+        if (random() % 3 == 0) s.insert(0, "-");
+        numbers.push_back(s);
+    }
+    for (const auto& s : numbers) {
+        if (s == "." || s == "-.") continue;
+        kv::NumberValue got;
+        kv::ParseFirstToken(s + "\n", got);
+        const double expected = std::strtod(s.c_str(), nullptr);
+        ASSERT_EQ(got.valid, 1) << s;
+        ASSERT_EQ(std::memcmp(&got.value, &expected, sizeof(double)), 0)
+            << s << ": " << got.value << " vs " << expected;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,6 +49,18 @@ TEST_F(WindowQueue, TheFirstWindowChoosesHeadlessWhenDisplayIsEmpty) {
     EXPECT_EQ(activeBackend(), Backend::Headless);
     EXPECT_EQ(nativeWindowId(w), 0u);
     destroyWindow(w);
+}
+
+// The backend is fixed per process, so this runs in a fresh copy of the test program.
+TEST(BackendChoice, ADisplayThatDoesNotOpenMeansHeadless) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":4711", 1);
+            const WindowHandle w = createRecordedWindow();
+            std::exit(w != kNoWindow && activeBackend() == Backend::Headless ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowQueue, PostedAndSentMessagesAreHandledInArrivalOrder) {
@@ -325,13 +338,6 @@ TEST_F(WindowQueue, ShowWindowOnTheOwnerThreadNotifiesAtOnce) {
 
 TEST_F(WindowQueue, MoveWindowNotifiesSizeChangesOnly) {
     const WindowHandle w = createRecordedWindow();
-    Rect r;
-    ASSERT_TRUE(getWindowRect(w, &r));
-    EXPECT_EQ(r.x, 0);
-    EXPECT_EQ(r.y, 0);
-    EXPECT_EQ(r.width, 640);
-    EXPECT_EQ(r.height, 480);
-
     struct Case {
         const char* name;
         Rect to;
@@ -364,8 +370,38 @@ TEST_F(WindowQueue, MoveWindowNotifiesSizeChangesOnly) {
     EXPECT_FALSE(getWindowRect(w, nullptr));
     EXPECT_FALSE(getClientSize(w, nullptr, &height));
     destroyWindow(w);
+    Rect r;
     EXPECT_FALSE(getWindowRect(w, &r));
     EXPECT_FALSE(moveWindow(w, 0, 0, 10, 10, false));
+}
+
+TEST_F(WindowQueue, DefaultFieldsGetTheDefaultRectangle) {
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+        Rect expected;
+    };
+    const int D = CW_USEDEFAULT;
+    const Case cases[] = {
+        {"all default", D, D, D, D, {0, 0, 640, 480}},
+        {"all given", 5, 6, 70, 80, {5, 6, 70, 80}},
+        {"default x stands for y", D, 99, 70, 80, {0, 0, 70, 80}},
+        {"default width stands for height", 5, 6, D, 99, {5, 6, 640, 480}},
+        {"default y alone", 5, D, 70, 80, {0, 0, 70, 80}},
+        {"default height alone", 5, 6, 70, D, {5, 6, 70, 480}},
+        {"out of range is clamped", -100000, 100000, 1 << 20, -3, {-32768, 32767, 16384, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowHandle w = createRecordedWindow(c.x, c.y, c.width, c.height);
+        Rect r;
+        ASSERT_TRUE(getWindowRect(w, &r));
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+        destroyWindow(w);
+    }
 }
 
 TEST_F(WindowQueue, MovingAVisibleWindowWithRepaintPostsAPaint) {

@@ -339,6 +339,23 @@ TEST_F(X11Window, TheWindowSurfaceRendersAndCapturesItsFrame) {
         return pixel == 0x0080FFul || pixel == 0x007FFFul;
     }));
 
+    // Threads take turns with the context, as the window thread and the host's threads do.
+    bool swapped = false;
+    std::thread other([&] {
+        if (makeCurrent(dc, context)) {
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            swapped = swapBuffers(dc);
+        }
+        releaseCurrent();
+    });
+    other.join();
+    EXPECT_TRUE(swapped) << kv::lastError();
+    ASSERT_TRUE(readLastFrame(window_, &px, &w, &h));
+    EXPECT_EQ(px[1], 255);
+    ASSERT_TRUE(makeCurrent(dc, context));
+    EXPECT_TRUE(swapBuffers(dc));
+    releaseCurrent();
     deleteContext(context);
 }
 
