@@ -47,7 +47,11 @@ void ViewNavigator::move(int x, int y) {
 void ViewNavigator::pan(int x0, int y0, int x1, int y1) {
     press(static_cast<int>(ButtonKind::Pan), x0, y0);
     float dx = 0.0f, dy = 0.0f;
-    if (manipulator_.panDelta(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
+    // A pan that does not move the cursor leaves the focus exactly where it was; the ray
+    // arithmetic would otherwise nudge it by float noise.
+    const bool moved = static_cast<int16_t>(x0) != static_cast<int16_t>(x1) ||
+                       static_cast<int16_t>(y0) != static_cast<int16_t>(y1);
+    if (moved && manipulator_.panDelta(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                               static_cast<int16_t>(y1), camera_, viewport_, dx, dy))
         translate(dx, dy);
     release(0, x1, y1);
