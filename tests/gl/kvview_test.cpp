@@ -1,0 +1,78 @@
+// The kvview tool rendering without a window: the sample grid to an image, and clear
+// refusals of bad options and unreadable files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "glwindow/image_file.h"
+
+#ifdef KV_KVVIEW_BINARY
+namespace {
+
+// Runs kvview with the arguments; its exit code (or -1) and what it wrote to stderr.
+int runKvview(const std::string& arguments, std::string* errors = nullptr) {
+    const std::string errFile = ::testing::TempDir() + "kvview_err" + std::to_string(getpid());
+    const std::string cmd = std::string(KV_KVVIEW_BINARY) + " " + arguments + " >/dev/null 2>" + errFile;
+    const int status = std::system(cmd.c_str());
+    if (errors) {
+        errors->clear();
+        if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, f)) *errors += buffer;
+            std::fclose(f);
+        }
+    }
+    std::remove(errFile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KvViewTool, RendersTheSampleGridToAnImage) {
+    const std::string out = ::testing::TempDir() + "kvview_sample" + std::to_string(getpid()) + ".png";
+    const std::string examples = KV_EXAMPLES;
+    ASSERT_EQ(runKvview(examples + "/sample.grd --points " + examples + "/sample.pts --out " + out +
+                        " --size 320x240 --rotate -60,0,30 --background 0,0,0"),
+              0);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    // a black background with a coloured surface on it
+    int coloured = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) coloured += rgba[i] > 100;
+    EXPECT_GT(coloured, 320 * 240 / 25);
+    EXPECT_EQ(rgba[0], 0);
+    std::remove(out.c_str());
+}
+
+TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no grid", "", 2, "usage"},
+        {"unknown option", grid + " --frobnicate", 2, "unknown option"},
+        {"bad size", grid + " --size 0x10 --out x.png", 2, "--size"},
+        {"size without value", grid + " --size", 2, "needs a value"},
+        {"bad bands", grid + " --bands 2000 --out x.png", 2, "--bands"},
+        {"bad background", grid + " --background 1,2 --out x.png", 2, "--background"},
+        {"missing grid file", "/nonexistent/grid.grd --out x.png", 1, "cannot read grid file"},
+        {"missing points file", grid + " --points /nonexistent.pts --out x.png", 1, "cannot read points file"},
+        {"not a grid", std::string(KV_EXAMPLES) + "/sample.pts --out /tmp/kv_never.png", 1, "holds no grid"},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(runKvview(c.arguments, &errors), c.exitCode) << c.name;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;
+    }
+    EXPECT_EQ(runKvview("--help"), 0);
+}
+
+}  // namespace
+#endif
