@@ -51,7 +51,12 @@ extern "C" {
 
 // ---- colour scale ---------------------------------------------------------------------------
 int KVAPI KvColorBarSetColorsCount(int count) {
-    return withScaleBands([&](ColorScale& s) { return s.setColorsCount(count) ? 0 : -1; });
+    return withScaleBands([&](ColorScale& s) {
+        // Counts from 1257 up have always been ignored (the levels are spread again) without
+        // an error; 1256 and counts below 1 have no room for their levels and are refused.
+        const bool taken = s.setColorsCount(count);
+        return taken || count >= 1257 ? 0 : -1;
+    });
 }
 int KVAPI KvColorBarGetColorsCount(void) {
     return withScale([](ColorScale& s) { return s.colorsCount(); });
