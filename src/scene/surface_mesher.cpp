@@ -11,6 +11,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/error.h"
 
 namespace kv {
@@ -526,13 +530,13 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, i
     float* __restrict n = out_.normals();
     const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
     auto merge = [n](size_t p, size_t q) {
-        double s[3] = {double(n[p]) + n[q], double(n[p + 1]) + n[q + 1], double(n[p + 2]) + n[q + 2]};
-        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        if (len > kSmoothedSum) {
-            const double inv = 1.0 / len;
+        float s[3] = {n[p] + n[q], n[p + 1] + n[q + 1], n[p + 2] + n[q + 2]};
+        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        if (len > static_cast<float>(kSmoothedSum)) {
+            const float inv = 1.0f / len;
             s[0] *= inv, s[1] *= inv, s[2] *= inv;
         }
-        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = static_cast<float>(s[k]);
+        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = s[k];
     };
     // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
     // cell to the left), since each merge changes the normal the next one starts from.
@@ -541,12 +545,26 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, i
         const size_t at = 3 * static_cast<size_t>(p);
         const uint32_t key = keys[p];
         const uint64_t bit = 1ull << (key & 63);
+        auto check = [&](int q) {
+            const size_t w = 3 * static_cast<size_t>(q);
+            if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+        };
         auto scan = [&](int q0, int q1) {
-            for (int q = q0; q < q1; ++q) {
-                if (keys[q] != key) continue;
-                const size_t w = 3 * static_cast<size_t>(q);
-                if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+            int q = q0;
+#ifdef __SSE2__
+            // Four keys per compare; hits are taken in index order.
+            const __m128i want = _mm_set1_epi32(static_cast<int>(key));
+            for (; q + 4 <= q1; q += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + q));
+                unsigned hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, want))));
+                while (hits) {
+                    check(q + __builtin_ctz(hits));
+                    hits &= hits - 1;
+                }
             }
+#endif
+            for (; q < q1; ++q)
+                if (keys[q] == key) check(q);
         };
         scan(p + 1, own1);
         if (upMask & bit) scan(up0, up1);
