@@ -105,6 +105,16 @@ struct Band {
     int number;  // zero-based
 };
 
+// A two-bit filter of a cell's position keys: a key it cannot hold is surely absent.
+struct KeySet {
+    uint64_t lo = 0, hi = 0;
+    void add(uint32_t key) {
+        lo |= 1ull << (key & 63);
+        hi |= 1ull << ((key >> 6) & 63);
+    }
+    bool mayHold(uint32_t key) const { return (lo >> (key & 63) & 1) && (hi >> ((key >> 6) & 63) & 1); }
+};
+
 class Mesher {
 public:
     Mesher(const SurfaceMeshInput& in, GDrawable& out, GTArray<partline>* contours)
@@ -122,10 +132,9 @@ private:
     void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
     // Normal smoothing of the cell's vertices [own0, own1) with its own later vertices,
     // the cell below (previous row) and the cell to the left, by exact position.
-    void smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
-                    uint64_t leftMask);
-    // Position keys of the vertices [first, end), and the mask of their key classes.
-    bool addKeys(int first, int end, uint64_t* mask);
+    void smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left);
+    // Position keys of the vertices [first, end), and the set of them.
+    bool addKeys(int first, int end, KeySet* set);
     void dropKeysBefore(int vertex);
 
     // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
@@ -260,8 +269,8 @@ bool Mesher::run() {
     const size_t columns = static_cast<size_t>(g.nx) + 1;
     std::unique_ptr<int[]> prev(new (std::nothrow) int[columns]());
     std::unique_ptr<int[]> cur(new (std::nothrow) int[columns]());
-    std::unique_ptr<uint64_t[]> prevMask(new (std::nothrow) uint64_t[columns]());
-    std::unique_ptr<uint64_t[]> curMask(new (std::nothrow) uint64_t[columns]());
+    std::unique_ptr<KeySet[]> prevMask(new (std::nothrow) KeySet[columns]());
+    std::unique_ptr<KeySet[]> curMask(new (std::nothrow) KeySet[columns]());
     if (!prev || !cur || !prevMask || !curMask) {
         setLastError("Surface: cannot allocate the row index arrays: out of memory");
         return false;
@@ -273,7 +282,7 @@ bool Mesher::run() {
         dropKeysBefore(previousRowStart);
         previousRowStart = rowStart;
         std::fill(cur.get(), cur.get() + columns, rowStart);
-        std::fill(curMask.get(), curMask.get() + columns, 0);
+        std::fill(curMask.get(), curMask.get() + columns, KeySet{});
         for (int i = c0; i <= c1; ++i) {
             const int before = out_.vertexCount();
             meshCell(i, j);
@@ -287,7 +296,7 @@ bool Mesher::run() {
             }
             const bool left = i > 0;
             smoothCell(before, after, prev[i], prev[i + 1], prevMask[i], left ? cur[i - 1] : 0,
-                       left ? cur[i] : 0, left ? curMask[i - 1] : 0);
+                       left ? cur[i] : 0, left ? curMask[i - 1] : KeySet{});
         }
         std::swap(prev, cur);
         std::swap(prevMask, curMask);
@@ -495,7 +504,7 @@ inline uint32_t positionKey(const float* p) {
     return h;
 }
 
-bool Mesher::addKeys(int first, int end, uint64_t* mask) {
+bool Mesher::addKeys(int first, int end, KeySet* set) {
     const size_t used = static_cast<size_t>(first - keyBase_);
     const size_t need = static_cast<size_t>(end - keyBase_);
     if (need > keyCapacity_) {
@@ -507,13 +516,13 @@ bool Mesher::addKeys(int first, int end, uint64_t* mask) {
         keyCapacity_ = want;
     }
     const float* v = out_.vertices();
-    uint64_t bits = 0;
+    KeySet keys;
     for (int p = first; p < end; ++p) {
         const uint32_t key = positionKey(v + 3 * static_cast<size_t>(p));
         keys_[static_cast<size_t>(p - keyBase_)] = key;
-        bits |= 1ull << (key & 63);
+        keys.add(key);
     }
-    *mask = bits;
+    *set = keys;
     return true;
 }
 
@@ -524,8 +533,7 @@ void Mesher::dropKeysBefore(int vertex) {
     keyBase_ = vertex;
 }
 
-void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
-                        uint64_t leftMask) {
+void Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left) {
     const float* __restrict v = out_.vertices();
     float* __restrict n = out_.normals();
     const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
@@ -540,11 +548,10 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, i
     };
     // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
     // cell to the left), since each merge changes the normal the next one starts from.
-    // A neighbour whose mask lacks the vertex's key class holds no match and is skipped.
+    // A neighbour whose key set cannot hold the vertex's key holds no match: skipped.
     for (int p = own0; p < own1; ++p) {
         const size_t at = 3 * static_cast<size_t>(p);
         const uint32_t key = keys[p];
-        const uint64_t bit = 1ull << (key & 63);
         auto check = [&](int q) {
             const size_t w = 3 * static_cast<size_t>(q);
             if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
@@ -567,8 +574,8 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, i
                 if (keys[q] == key) check(q);
         };
         scan(p + 1, own1);
-        if (upMask & bit) scan(up0, up1);
-        if (leftMask & bit) scan(left0, left1);
+        if (up.mayHold(key)) scan(up0, up1);
+        if (left.mayHold(key)) scan(left0, left1);
     }
 }
 
