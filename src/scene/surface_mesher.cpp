@@ -4,9 +4,9 @@
 #include "scene/surface_mesher.h"
 
 #include <algorithm>
-#include <cstring>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -56,13 +56,15 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
     float* n = d.normals() + 3 * static_cast<size_t>(first);
     float* c = d.colors() + 3 * static_cast<size_t>(first);
     int* idx = d.indices() + indexFirst;
+    // The first three vertices stay in registers for the normal.
+    float f[9];
     for (int t = 0; t < m; ++t) {
-        v[3 * t] = map.mapX(pts[t].x);
-        v[3 * t + 1] = map.mapY(pts[t].y);
-        v[3 * t + 2] = map.mapZ(pts[t].z);
+        const float x = map.mapX(pts[t].x), y = map.mapY(pts[t].y), z = map.mapZ(pts[t].z);
+        v[3 * t] = x, v[3 * t + 1] = y, v[3 * t + 2] = z;
+        if (t < 3) f[3 * t] = x, f[3 * t + 1] = y, f[3 * t + 2] = z;
     }
-    const double e1[3] = {double(v[3]) - v[0], double(v[4]) - v[1], double(v[5]) - v[2]};
-    const double e2[3] = {double(v[6]) - v[0], double(v[7]) - v[1], double(v[8]) - v[2]};
+    const double e1[3] = {double(f[3]) - f[0], double(f[4]) - f[1], double(f[5]) - f[2]};
+    const double e2[3] = {double(f[6]) - f[0], double(f[7]) - f[1], double(f[8]) - f[2]};
     double nx = e1[1] * e2[2] - e1[2] * e2[1];
     double ny = e1[2] * e2[0] - e1[0] * e2[2];
     double nz = e1[0] * e2[1] - e1[1] * e2[0];
