@@ -207,7 +207,7 @@ void meshArgs(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildSurface)->Apply(meshArgs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BuildSurface)->Apply(meshArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileSurface)->Apply(meshArgs)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

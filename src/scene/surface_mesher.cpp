@@ -4,12 +4,16 @@
 #include "scene/surface_mesher.h"
 
 #include <algorithm>
-#include <cstring>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/error.h"
 
@@ -52,13 +56,15 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
     float* n = d.normals() + 3 * static_cast<size_t>(first);
     float* c = d.colors() + 3 * static_cast<size_t>(first);
     int* idx = d.indices() + indexFirst;
+    // The first three vertices stay in registers for the normal.
+    float f[9];
     for (int t = 0; t < m; ++t) {
-        v[3 * t] = map.mapX(pts[t].x);
-        v[3 * t + 1] = map.mapY(pts[t].y);
-        v[3 * t + 2] = map.mapZ(pts[t].z);
+        const float x = map.mapX(pts[t].x), y = map.mapY(pts[t].y), z = map.mapZ(pts[t].z);
+        v[3 * t] = x, v[3 * t + 1] = y, v[3 * t + 2] = z;
+        if (t < 3) f[3 * t] = x, f[3 * t + 1] = y, f[3 * t + 2] = z;
     }
-    const double e1[3] = {double(v[3]) - v[0], double(v[4]) - v[1], double(v[5]) - v[2]};
-    const double e2[3] = {double(v[6]) - v[0], double(v[7]) - v[1], double(v[8]) - v[2]};
+    const double e1[3] = {double(f[3]) - f[0], double(f[4]) - f[1], double(f[5]) - f[2]};
+    const double e2[3] = {double(f[6]) - f[0], double(f[7]) - f[1], double(f[8]) - f[2]};
     double nx = e1[1] * e2[2] - e1[2] * e2[1];
     double ny = e1[2] * e2[0] - e1[0] * e2[2];
     double nz = e1[0] * e2[1] - e1[1] * e2[0];
@@ -101,6 +107,16 @@ struct Band {
     int number;  // zero-based
 };
 
+// A two-bit filter of a cell's position keys: a key it cannot hold is surely absent.
+struct KeySet {
+    uint64_t lo = 0, hi = 0;
+    void add(uint32_t key) {
+        lo |= 1ull << (key & 63);
+        hi |= 1ull << ((key >> 6) & 63);
+    }
+    bool mayHold(uint32_t key) const { return (lo >> (key & 63) & 1) && (hi >> ((key >> 6) & 63) & 1); }
+};
+
 class Mesher {
 public:
     Mesher(const SurfaceMeshInput& in, GDrawable& out, GTArray<partline>* contours)
@@ -118,10 +134,9 @@ private:
     void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
     // Normal smoothing of the cell's vertices [own0, own1) with its own later vertices,
     // the cell below (previous row) and the cell to the left, by exact position.
-    void smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
-                    uint64_t leftMask);
-    // Position keys of the vertices [first, end), and the mask of their key classes.
-    bool addKeys(int first, int end, uint64_t* mask);
+    void smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left);
+    // Position keys of the vertices [first, end), and the set of them.
+    bool addKeys(int first, int end, KeySet* set);
     void dropKeysBefore(int vertex);
 
     // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
@@ -256,8 +271,8 @@ bool Mesher::run() {
     const size_t columns = static_cast<size_t>(g.nx) + 1;
     std::unique_ptr<int[]> prev(new (std::nothrow) int[columns]());
     std::unique_ptr<int[]> cur(new (std::nothrow) int[columns]());
-    std::unique_ptr<uint64_t[]> prevMask(new (std::nothrow) uint64_t[columns]());
-    std::unique_ptr<uint64_t[]> curMask(new (std::nothrow) uint64_t[columns]());
+    std::unique_ptr<KeySet[]> prevMask(new (std::nothrow) KeySet[columns]());
+    std::unique_ptr<KeySet[]> curMask(new (std::nothrow) KeySet[columns]());
     if (!prev || !cur || !prevMask || !curMask) {
         setLastError("Surface: cannot allocate the row index arrays: out of memory");
         return false;
@@ -269,7 +284,7 @@ bool Mesher::run() {
         dropKeysBefore(previousRowStart);
         previousRowStart = rowStart;
         std::fill(cur.get(), cur.get() + columns, rowStart);
-        std::fill(curMask.get(), curMask.get() + columns, 0);
+        std::fill(curMask.get(), curMask.get() + columns, KeySet{});
         for (int i = c0; i <= c1; ++i) {
             const int before = out_.vertexCount();
             meshCell(i, j);
@@ -283,7 +298,7 @@ bool Mesher::run() {
             }
             const bool left = i > 0;
             smoothCell(before, after, prev[i], prev[i + 1], prevMask[i], left ? cur[i - 1] : 0,
-                       left ? cur[i] : 0, left ? curMask[i - 1] : 0);
+                       left ? cur[i] : 0, left ? curMask[i - 1] : KeySet{});
         }
         std::swap(prev, cur);
         std::swap(prevMask, curMask);
@@ -491,7 +506,7 @@ inline uint32_t positionKey(const float* p) {
     return h;
 }
 
-bool Mesher::addKeys(int first, int end, uint64_t* mask) {
+bool Mesher::addKeys(int first, int end, KeySet* set) {
     const size_t used = static_cast<size_t>(first - keyBase_);
     const size_t need = static_cast<size_t>(end - keyBase_);
     if (need > keyCapacity_) {
@@ -503,13 +518,13 @@ bool Mesher::addKeys(int first, int end, uint64_t* mask) {
         keyCapacity_ = want;
     }
     const float* v = out_.vertices();
-    uint64_t bits = 0;
+    KeySet keys;
     for (int p = first; p < end; ++p) {
         const uint32_t key = positionKey(v + 3 * static_cast<size_t>(p));
         keys_[static_cast<size_t>(p - keyBase_)] = key;
-        bits |= 1ull << (key & 63);
+        keys.add(key);
     }
-    *mask = bits;
+    *set = keys;
     return true;
 }
 
@@ -520,37 +535,49 @@ void Mesher::dropKeysBefore(int vertex) {
     keyBase_ = vertex;
 }
 
-void Mesher::smoothCell(int own0, int own1, int up0, int up1, uint64_t upMask, int left0, int left1,
-                        uint64_t leftMask) {
+void Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left) {
     const float* __restrict v = out_.vertices();
     float* __restrict n = out_.normals();
     const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
     auto merge = [n](size_t p, size_t q) {
-        double s[3] = {double(n[p]) + n[q], double(n[p + 1]) + n[q + 1], double(n[p + 2]) + n[q + 2]};
-        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        if (len > kSmoothedSum) {
-            const double inv = 1.0 / len;
+        float s[3] = {n[p] + n[q], n[p + 1] + n[q + 1], n[p + 2] + n[q + 2]};
+        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        if (len > static_cast<float>(kSmoothedSum)) {
+            const float inv = 1.0f / len;
             s[0] *= inv, s[1] *= inv, s[2] *= inv;
         }
-        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = static_cast<float>(s[k]);
+        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = s[k];
     };
     // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
     // cell to the left), since each merge changes the normal the next one starts from.
-    // A neighbour whose mask lacks the vertex's key class holds no match and is skipped.
+    // A neighbour whose key set cannot hold the vertex's key holds no match: skipped.
     for (int p = own0; p < own1; ++p) {
         const size_t at = 3 * static_cast<size_t>(p);
         const uint32_t key = keys[p];
-        const uint64_t bit = 1ull << (key & 63);
+        auto check = [&](int q) {
+            const size_t w = 3 * static_cast<size_t>(q);
+            if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+        };
         auto scan = [&](int q0, int q1) {
-            for (int q = q0; q < q1; ++q) {
-                if (keys[q] != key) continue;
-                const size_t w = 3 * static_cast<size_t>(q);
-                if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+            int q = q0;
+#ifdef __SSE2__
+            // Four keys per compare; hits are taken in index order.
+            const __m128i want = _mm_set1_epi32(static_cast<int>(key));
+            for (; q + 4 <= q1; q += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + q));
+                unsigned hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, want))));
+                while (hits) {
+                    check(q + __builtin_ctz(hits));
+                    hits &= hits - 1;
+                }
             }
+#endif
+            for (; q < q1; ++q)
+                if (keys[q] == key) check(q);
         };
         scan(p + 1, own1);
-        if (upMask & bit) scan(up0, up1);
-        if (leftMask & bit) scan(left0, left1);
+        if (up.mayHold(key)) scan(up0, up1);
+        if (left.mayHold(key)) scan(left0, left1);
     }
 }
 

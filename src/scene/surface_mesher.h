@@ -30,8 +30,9 @@ struct SurfaceMeshInput {
     int nxp = 0;         // nx + 2
     // Padded arrays: nx + 2 x coordinates, ny + 2 y coordinates, (nx + 2) * (ny + 2) values
     // and mask entries; node (i, j) at index i + j * nxp. Real node (i, j) sits at padded
-    // (i + 1, j + 1); the padding ring has mask 0, which keeps every neighbour read of the
-    // last real column and row inside the arrays. A node is valid when its mask is not 0.
+    // (i + 1, j + 1). The ring of blank nodes (mask 0) keeps the neighbour reads of the last
+    // real column and row inside the arrays, and those cells yield nothing. A node is valid
+    // when its mask is not 0 and its value is finite.
     const double* x = nullptr;
     const double* y = nullptr;
     const double* values = nullptr;
