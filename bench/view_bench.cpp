@@ -1,0 +1,74 @@
+// view_bench.cpp - the whole view headless: KvRedraw (mesh, contours, display lists) and one
+// painted frame at 800 x 800, for generated smooth fields with some blank nodes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <sys/resource.h>
+#include <vector>
+
+#include "api/kvlib_app.h"
+#include "kvlib/kvlib.h"
+#include "platform/platform.h"
+
+namespace {
+
+void setField(int n, int bands) {
+    std::vector<double> x(n), y(n), z(static_cast<size_t>(n) * n);
+    std::vector<int> mask(z.size(), 1);
+    for (int i = 0; i < n; ++i) x[i] = y[i] = i;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / n, v = double(j) / n;
+            z[size_t(j) * n + i] = 100 * std::sin(3.1 * u) * std::cos(2.3 * v) + 30 * std::exp(-((u - .7) * (u - .7) + (v - .3) * (v - .3)) * 18);
+            if ((i * 7 + j * 13) % 997 == 0) mask[size_t(j) * n + i] = 0;
+        }
+    KvSetGrid(n, n, x.data(), y.data(), z.data(), mask.data());
+    if (bands > 0) KvColorBarSetColorsCount(bands);
+}
+
+kv::platform::WindowHandle openView() {
+    unsetenv("DISPLAY");
+    KvCreateObject();
+    KvMoveWindow(0, 0, 800, 800);
+    KvShowWindow();
+    kv::OpenGL3DOdivaView* v = kv::theApp().useCurrent();
+    const auto w = v ? v->window() : 0;
+    if (v) v->dropUser();
+    return w;
+}
+
+void peakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// KvRedraw: every layer rebuilt (the surface meshed with its contours) and compiled.
+void BM_Redraw(benchmark::State& state) {
+    openView();
+    setField(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) KvRedraw();
+    peakMemory(state);
+    KvClose();
+}
+BENCHMARK(BM_Redraw)->Args({500, 0})->Args({1000, 0})->Args({1000, 1000})->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One frame at 800 x 800 on the headless backend: posted paint, handled, read back.
+void BM_Frame(benchmark::State& state) {
+    const auto window = openView();
+    setField(int(state.range(0)), 0);
+    KvRotate(-60, 0, 30);
+    KvRedraw();
+    for (auto _ : state) {
+        kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+        kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+    }
+    peakMemory(state);
+    KvClose();
+}
+BENCHMARK(BM_Frame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
