@@ -15,7 +15,7 @@ void recordGLError(const char* label, GLenum error);
         if (kvGlError != GL_NO_ERROR) ::kv::recordGLError(label, kvGlError); \
     } while (0)
 #else
-#define KV_GL_CHECK(label) ((void)glGetError())
+#define KV_GL_CHECK(label) ((void)(label), (void)glGetError())
 #endif
 
 // The label and code of the last failing check point on this thread ("" / 0 when none).

@@ -287,26 +287,34 @@ void G3DView::setupProjection() {
     releaseCurrent();
 }
 
+// Light 0 with the view's ambient and diffuse colours and colour-tracking material, or no
+// lighting at all; true when lighting is on. The first check point's label differs between
+// the initial and the per-frame state.
+bool G3DView::setupLight(const char* normalizeLabel) {
+    if (!lighting) {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_LIGHT0);
+        return false;
+    }
+    glDisable(GL_NORMALIZE);
+    KV_GL_CHECK(normalizeLabel);
+    glEnable(GL_COLOR_MATERIAL);
+    KV_GL_CHECK("Enable GL_COLOR_MATERIAL");
+    glEnable(GL_LIGHTING);
+    KV_GL_CHECK("Enable GL_LIGHTING");
+    glEnable(GL_LIGHT0);
+    KV_GL_CHECK("Enable GL_LIGHT0");
+    const float amb[4] = {float(ambient[0]), float(ambient[1]), float(ambient[2]), float(ambient[3])};
+    const float dif[4] = {float(diffuse[0]), float(diffuse[1]), float(diffuse[2]), float(diffuse[3])};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, dif);
+    return true;
+}
+
 void G3DView::initialGLState() {
     if (!glIsEnabled(GL_DEPTH_TEST)) glEnable(GL_DEPTH_TEST);
     KV_GL_CHECK("Enable GL_DEPTH_TEST");
-    if (lighting) {
-        glDisable(GL_NORMALIZE);
-        KV_GL_CHECK("Disable GL_NORMALIZE");
-        glEnable(GL_COLOR_MATERIAL);
-        KV_GL_CHECK("Enable GL_COLOR_MATERIAL");
-        glEnable(GL_LIGHTING);
-        KV_GL_CHECK("Enable GL_LIGHTING");
-        glEnable(GL_LIGHT0);
-        KV_GL_CHECK("Enable GL_LIGHT0");
-        const float amb[4] = {float(ambient[0]), float(ambient[1]), float(ambient[2]), float(ambient[3])};
-        const float dif[4] = {float(diffuse[0]), float(diffuse[1]), float(diffuse[2]), float(diffuse[3])};
-        glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, dif);
-    } else {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_LIGHT0);
-    }
+    setupLight("Disable GL_NORMALIZE");
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     KV_GL_CHECK("Enable");
@@ -325,24 +333,9 @@ void G3DView::perFrameGLState() {
     KV_GL_CHECK("glDepthMask GL_TRUE");
     glDepthFunc(GL_LEQUAL);
     KV_GL_CHECK("glDepthFunc GL_LEQUAL");
-    if (lighting) {
-        glDisable(GL_NORMALIZE);
-        KV_GL_CHECK("glDisable GL_NORMALIZE");
-        glEnable(GL_COLOR_MATERIAL);
-        KV_GL_CHECK("Enable GL_COLOR_MATERIAL");
-        glEnable(GL_LIGHTING);
-        KV_GL_CHECK("Enable GL_LIGHTING");
-        glEnable(GL_LIGHT0);
-        KV_GL_CHECK("Enable GL_LIGHT0");
-        const float amb[4] = {float(ambient[0]), float(ambient[1]), float(ambient[2]), float(ambient[3])};
-        const float dif[4] = {float(diffuse[0]), float(diffuse[1]), float(diffuse[2]), float(diffuse[3])};
+    if (setupLight("glDisable GL_NORMALIZE")) {
         const float spec[4] = {float(specular[0]), float(specular[1]), float(specular[2]), float(specular[3])};
-        glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, dif);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
-    } else {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_LIGHT0);
     }
     if (lightAtBoxCorner) {
         const float position[4] = {0.5f, 0.5f, 10.0f, 1.0f};

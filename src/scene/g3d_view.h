@@ -87,6 +87,8 @@ protected:
     virtual void afterRotateMove() {}
     virtual void afterZoomMove() {}
 
+    bool setupLight(const char* normalizeLabel);
+
     int glStatePending_ = 1;
 };
 

@@ -12,9 +12,7 @@
 #include "platform/window_recorder.h"
 
 // After our headers: Xlib defines None, Bool and Status as macros.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_peer.h"
 
 namespace {
 
@@ -66,37 +64,10 @@ protected:
     }
 
     void sendButton(int type, unsigned button, unsigned state, int x, int y, int xRoot, int yRoot) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.window = xid_;
-        e.xbutton.root = DefaultRootWindow(peer_);
-        e.xbutton.button = button;
-        e.xbutton.state = state;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.x_root = xRoot;
-        e.xbutton.y_root = yRoot;
-        e.xbutton.same_screen = True;
-        XSendEvent(peer_, xid_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        kvtest::sendButton(peer_, xid_, type, button, state, x, y, xRoot, yRoot);
     }
-
-    void sendMotion(unsigned state, int x, int y) {
-        XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.window = xid_;
-        e.xmotion.root = DefaultRootWindow(peer_);
-        e.xmotion.state = state;
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.same_screen = True;
-        XSendEvent(peer_, xid_, False, PointerMotionMask, &e);
-    }
-
-    void setWmState(long state) {
-        const Atom wmState = atom("WM_STATE");
-        long data[2] = {state, 0};
-        XChangeProperty(peer_, xid_, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(data), 2);
-    }
+    void sendMotion(unsigned state, int x, int y) { kvtest::sendMotion(peer_, xid_, state, x, y); }
+    void setWmState(long state) { kvtest::setWmState(peer_, xid_, state); }
 
     MessageLog& log() { return MessageLog::instance(); }
 
@@ -163,15 +134,7 @@ TEST_F(X11Window, ShowWindowMapsItAndNotifies) {
 }
 
 TEST_F(X11Window, TheCloseBoxLeadsToWmDestroy) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid_;
-    e.xclient.message_type = atom("WM_PROTOCOLS");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(peer_, xid_, False, NoEventMask, &e);
-    XFlush(peer_);
+    kvtest::sendDeleteWindow(peer_, xid_);
     ASSERT_TRUE(log().waitFor(window_, WM_DESTROY));
     EXPECT_EQ(owner_->join(), -1);
     EXPECT_FALSE(isWindow(window_));

@@ -13,9 +13,7 @@
 #include "support/view_fixture.h"
 
 // After our headers: Xlib defines None, Bool and Status as macros.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_peer.h"
 
 using namespace kv::platform;
 using kvtest::CallbackLog;
@@ -42,48 +40,15 @@ protected:
         KvClose();
         if (peer_) XCloseDisplay(peer_);
     }
-    Atom atom(const char* name) { return XInternAtom(peer_, name, False); }
-
-    void sendDeleteWindow() {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = xid_;
-        e.xclient.message_type = atom("WM_PROTOCOLS");
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(peer_, xid_, False, NoEventMask, &e);
-        XFlush(peer_);
-    }
+    void sendDeleteWindow() { kvtest::sendDeleteWindow(peer_, xid_); }
     void setWmState(long state) {
-        const Atom wmState = atom("WM_STATE");
-        long data[2] = {state, 0};
-        XChangeProperty(peer_, xid_, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(data), 2);
+        kvtest::setWmState(peer_, xid_, state);
         XFlush(peer_);
     }
     void sendButton(int type, unsigned state, int x, int y) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.window = xid_;
-        e.xbutton.root = DefaultRootWindow(peer_);
-        e.xbutton.button = Button1;
-        e.xbutton.state = state;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.same_screen = True;
-        XSendEvent(peer_, xid_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        kvtest::sendButton(peer_, xid_, type, Button1, state, x, y);
     }
-    void sendMotion(unsigned state, int x, int y) {
-        XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.window = xid_;
-        e.xmotion.root = DefaultRootWindow(peer_);
-        e.xmotion.state = state;
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.same_screen = True;
-        XSendEvent(peer_, xid_, False, PointerMotionMask, &e);
-    }
+    void sendMotion(unsigned state, int x, int y) { kvtest::sendMotion(peer_, xid_, state, x, y); }
 
     Display* peer_ = nullptr;
     WindowHandle window_ = kNoWindow;
@@ -204,28 +169,10 @@ TEST(KvViewTool, OpensTurnsAndClosesAWindow) {
     EXPECT_TRUE(kvtest::waitUntil([&] { return (w = findViewWindow(d)) != 0; }, 20000));
     if (w) {
         // a drag, then the close box
-        XEvent e{};
-        e.xbutton.type = ButtonPress;
-        e.xbutton.window = w;
-        e.xbutton.button = Button1;
-        e.xbutton.x = 100;
-        e.xbutton.y = 100;
-        e.xbutton.same_screen = True;
-        XSendEvent(d, w, False, ButtonPressMask, &e);
-        e.xmotion.type = MotionNotify;
-        e.xmotion.window = w;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.x = 160;
-        e.xmotion.y = 120;
-        XSendEvent(d, w, False, PointerMotionMask, &e);
-        XEvent c{};
-        c.xclient.type = ClientMessage;
-        c.xclient.window = w;
-        c.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        c.xclient.format = 32;
-        c.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        XSendEvent(d, w, False, NoEventMask, &c);
-        XFlush(d);
+        kvtest::sendButton(d, w, ButtonPress, Button1, 0, 100, 100);
+        kvtest::sendMotion(d, w, Button1Mask, 160, 120);
+        kvtest::sendButton(d, w, ButtonRelease, Button1, Button1Mask, 160, 120);
+        kvtest::sendDeleteWindow(d, w);
     }
     int status = -1;
     const bool ended = kvtest::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 20000);
