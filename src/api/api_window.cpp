@@ -9,6 +9,7 @@ using namespace kv::platform;
 extern "C" {
 
 int KVAPI KvCreateObject(void) {
+    theApp().armExitGuard();
     auto* view = new (std::nothrow) OpenGL3DOdivaView();
     if (!view) return -1;
     return theApp().registerView(view);
@@ -26,6 +27,7 @@ int KVAPI KvClose(void) {
 }
 
 int KVAPI KvShowWindow(void) {
+    theApp().armExitGuard();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     int result;

@@ -2,6 +2,8 @@
 #include "api/kvlib_app.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace kv {
 
@@ -94,14 +96,12 @@ void CKvLibApp::windowThreadEnded() {
     if (--liveThreads_ == 0) threadsDone_.notify_all();
 }
 
-CKvLibApp::~CKvLibApp() {
-    // Views with a live window are closed on their own thread, which deletes them; a view
-    // deleted here under a running window thread would be used after it is freed.
+void CKvLibApp::closeAllWindows() {
     for (;;) {
         platform::WindowHandle window = platform::kNoWindow;
         if (lockRegistry()) {
             for (OpenGL3DOdivaView* v : registry_)
-                if (platform::isWindow(v->window())) {
+                if (v->window() != platform::kNoWindow) {
                     window = v->window();
                     break;
                 }
@@ -111,10 +111,33 @@ CKvLibApp::~CKvLibApp() {
         platform::sendMessage(window, platform::WM_DESTROY, 0, 0);
         if (platform::isWindow(window)) break;  // its thread is stuck; do not spin
     }
-    {
-        std::unique_lock<std::mutex> lock(threadsMutex_);
-        threadsDone_.wait_for(lock, std::chrono::seconds(2), [this] { return liveThreads_ == 0; });
+    std::unique_lock<std::mutex> lock(threadsMutex_);
+    threadsDone_.wait_for(lock, std::chrono::seconds(2), [this] { return liveThreads_ == 0; });
+}
+
+namespace {
+struct MainThreadExitGuard {
+    ~MainThreadExitGuard() {
+        // Other host threads may end while their views live on; only the end of the main
+        // thread means the process is going.
+        if (gettid() == getpid()) theApp().closeAllWindows();
     }
+};
+}  // namespace
+
+void CKvLibApp::armExitGuard() {
+    static thread_local MainThreadExitGuard guard;
+    (void)guard;
+}
+
+void CKvLibApp::registerExitHandler() {
+    std::atexit([] { theApp().closeAllWindows(); });
+}
+
+CKvLibApp::~CKvLibApp() {
+    // A view deleted here under a running window thread would be used after it is freed,
+    // so views with a window are closed on their own thread first.
+    closeAllWindows();
     registry_.clear();
 }
 

@@ -40,6 +40,18 @@ public:
     void windowThreadStarted();
     void windowThreadEnded();
 
+    // Closes every view that has a window, on its own thread, and waits for the window
+    // threads to end. Runs at unload and at process exit.
+    void closeAllWindows();
+    // Called once a window's GL driver is loaded: the driver's own static objects are
+    // destroyed at exit before ours would be, so the windows are closed by an exit handler
+    // registered after the driver, while the driver still works.
+    void registerExitHandler();
+    // Arms, on the calling host thread, the close that runs when that thread is the main
+    // thread and the process exits: exit() runs the main thread's thread-local destructors
+    // before any exit handler, so the windows close while every library still works.
+    void armExitGuard();
+
 private:
     platform::BinarySemaphore* registryLock();  // null before the first KvCreateObject
     bool lockRegistry();

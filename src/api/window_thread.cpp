@@ -76,6 +76,8 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
         return;
     }
 
+    theApp().registerExitHandler();
+
     // The window-created operation builds GL state and the scene; host threads may already
     // call exports on this view, so it runs under the state lock like every other GL work.
     view->stateLock().wait();

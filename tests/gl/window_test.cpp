@@ -2,6 +2,8 @@
 // through KvClose and through the close box, the host callback, and message order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "api/kvlib_app.h"
@@ -143,6 +145,33 @@ TEST(WindowStress, HostThreadsAndTheWindowThreadShareTheView) {
         ASSERT_EQ(KvClose(), 0);
         EXPECT_FALSE(isWindow(window));
     }
+}
+
+}  // namespace
+
+namespace {
+
+void KVAPI printReason(int32_t reason) { std::fprintf(stderr, "host callback %d\n", reason); }
+
+// A host that exits with views still open: each window is closed on its own thread while the
+// GL driver still works, and the process ends normally.
+void exitWithOpenViews() {
+    KvCreateObject();
+    KvSetCallbackfunction(&printReason);
+    KvMoveWindow(0, 0, 64, 64);
+    KvShowWindow();
+    double x[] = {0, 1, 2}, y[] = {0, 1}, z[] = {1, 2, 3, 4, 5, 6};
+    KvSetGrid(3, 2, x, y, z, nullptr);
+    KvRedraw();
+    KvCreateObject();
+    KvShowWindow();
+    KvCreateObject();  // never shown
+    std::exit(0);
+}
+
+TEST(WindowExitDeathTest, ExitingWithOpenViewsClosesThemCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithOpenViews(), ::testing::ExitedWithCode(0), "host callback 0");
 }
 
 }  // namespace
