@@ -74,5 +74,21 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
     EXPECT_EQ(runKvview("--help"), 0);
 }
 
+// The README's host example, run as written with Enter already pressed.
+TEST(MinimalHost, SavesTheImageAndCloses) {
+    const std::string out = ::testing::TempDir() + "minimal_host" + std::to_string(getpid()) + ".bmp";
+    const std::string cmd = std::string(KV_MINIMAL_HOST) + " " + KV_EXAMPLES + "/sample.grd " + out +
+                            " </dev/null >/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    std::remove(out.c_str());
+}
+
 }  // namespace
 #endif
