@@ -51,9 +51,13 @@ struct SurfaceMeshInput {
     bool contoursWanted = true;
     SceneMapping map;
 
-    // Test hook: walk every band of every cell instead of only those the cell's value
-    // range touches. The output is the same either way.
-    bool visitAllBands = false;
+    // Vertices the surface may hold; 0 takes a share of the machine's memory, so a grid
+    // cut into very many bands fails cleanly instead of exhausting the memory.
+    long long vertexBudget = 0;
+
+    // Test hook: the plain walk (every band of every cell, normals smoothed by scanning
+    // whole neighbour ranges) instead of the shortcuts. The output is the same either way.
+    bool exhaustiveWalk = false;
 };
 
 // A point in data units; z is the value, which is also the height.
