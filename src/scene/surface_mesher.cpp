@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <unistd.h>
+
 #include "common/error.h"
 
 namespace kv {
@@ -31,6 +33,19 @@ constexpr int kMaxPiecePoints = 12;    // 4 corners + 8 crossings bounds every p
 // Every colour scale stays far below this; it bounds the work a cell can cause.
 constexpr int kMaxBands = 65536;
 constexpr long long kMaxSurfaceGrowth = 1LL << 27;  // floats (or ints) per growth step
+// Bytes a mesh vertex costs with its share of indices and contour segments (noise cut
+// into many bands gives close to one segment per two vertices).
+constexpr long long kBytesPerVertex = 96;
+
+// Vertices a surface may hold when the caller sets no budget: a third of the physical
+// memory, and never more than the int counts of the drawable can address.
+long long defaultVertexBudget() {
+    const long long pages = sysconf(_SC_PHYS_PAGES);
+    const long long pageSize = sysconf(_SC_PAGESIZE);
+    const long long intLimit = INT_MAX / 3;
+    if (pages <= 0 || pageSize <= 0) return intLimit;
+    return std::min(intLimit, pages / 3 * pageSize / kBytesPerVertex);
+}
 
 struct Rgb {
     float c[3];
@@ -115,6 +130,7 @@ struct KeySet {
         hi |= 1ull << ((key >> 6) & 63);
     }
     bool mayHold(uint32_t key) const { return (lo >> (key & 63) & 1) && (hi >> ((key >> 6) & 63) & 1); }
+    static KeySet everything() { return {~0ull, ~0ull}; }
 };
 
 class Mesher {
@@ -134,10 +150,13 @@ private:
     void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
     // Normal smoothing of the cell's vertices [own0, own1) with its own later vertices,
     // the cell below (previous row) and the cell to the left, by exact position.
-    void smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left);
+    bool smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left);
     // Position keys of the vertices [first, end), and the set of them.
     bool addKeys(int first, int end, KeySet* set);
     void dropKeysBefore(int vertex);
+    // The same merges for cells with many vertices, through sorted keys, so a cell costs
+    // n log n instead of n squared.
+    bool smoothLargeCell(int own0, int own1, int up0, int up1, int left0, int left1);
 
     // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
     // lie wholly below vmin, and the walk stops at the first band whose lower level is
@@ -173,10 +192,13 @@ private:
     std::unique_ptr<Rgb[]> triangleRgb_;  // per band number: colour of the band's middle value
     int bandsUsed_ = 0;
     bool sortedBands_ = false;
+    long long vertexBudget_ = 0;
     // Position keys of the vertices of the previous and the current row, from keyBase_.
     std::unique_ptr<uint32_t[]> keys_;
     size_t keyCapacity_ = 0;
     int keyBase_ = 0;
+    std::unique_ptr<uint64_t[]> sorted_;  // (key, vertex) pairs of a large cell's ranges
+    size_t sortedCapacity_ = 0;
 
     // Work area of the current cell and band.
     MeshPoint cross_[kMaxCellCrossings];
@@ -228,7 +250,7 @@ bool Mesher::prepareBands() {
 
     // A band whose upper level lies below its lower one (a reversed range) or that has a
     // NaN level holds no value, and its strips would run outside the cell: it is skipped.
-    sortedBands_ = !in_.visitAllBands;
+    sortedBands_ = !in_.exhaustiveWalk;
     for (int k = 0; k < n; ++k) {
         quadRgb_[k] = rgbOf(in_.colors[k]);
         triangleRgb_[k] = rgbOf(colorOf((L[k] + L[k + 1]) / 2));
@@ -261,6 +283,7 @@ bool Mesher::run() {
         setLastError("Surface: cannot allocate the band tables: out of memory");
         return false;
     }
+    vertexBudget_ = g.vertexBudget > 0 ? std::min<long long>(g.vertexBudget, INT_MAX / 3) : defaultVertexBudget();
     const int c0 = std::max(0, g.firstColumn), c1 = std::min(g.nx - 1, g.lastColumn);
     const int r0 = std::max(0, g.firstRow), r1 = std::min(g.ny - 1, g.lastRow);
     if (c0 > c1 || r0 > r1) return true;
@@ -297,8 +320,13 @@ bool Mesher::run() {
                 return false;
             }
             const bool left = i > 0;
-            smoothCell(before, after, prev[i], prev[i + 1], prevMask[i], left ? cur[i - 1] : 0,
-                       left ? cur[i] : 0, left ? curMask[i - 1] : KeySet{});
+            const KeySet up = g.exhaustiveWalk ? KeySet::everything() : prevMask[i];
+            const KeySet leftSet = g.exhaustiveWalk ? KeySet::everything() : left ? curMask[i - 1] : KeySet{};
+            if (!smoothCell(before, after, prev[i], prev[i + 1], up, left ? cur[i - 1] : 0, left ? cur[i] : 0,
+                            leftSet)) {
+                setLastError("Surface: cannot allocate the smoothing keys: out of memory");
+                return false;
+            }
         }
         std::swap(prev, cur);
         std::swap(prevMask, curMask);
@@ -366,8 +394,12 @@ void Mesher::edgeCrossings(const MeshPoint& p, const MeshPoint& q, double a, dou
 }
 
 void Mesher::flushPiece(const Rgb& rgb) {
-    if (pieceCount_ >= 3 && !appendPolygon(out_, piece_, pieceCount_, rgb, in_.map))
-        fail("cannot grow the surface arrays");
+    if (pieceCount_ >= 3) {
+        if (static_cast<long long>(out_.vertexCount()) + pieceCount_ > vertexBudget_)
+            fail("the mesh would outgrow the memory it may use");
+        else if (!appendPolygon(out_, piece_, pieceCount_, rgb, in_.map))
+            fail("cannot grow the surface arrays");
+    }
     pieceCount_ = 0;
 }
 
@@ -535,19 +567,29 @@ void Mesher::dropKeysBefore(int vertex) {
     keyBase_ = vertex;
 }
 
-void Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left) {
+// Merges two vertex normals: S = N(p) + N(q), normalised unless too short; both get S.
+inline void mergeNormals(float* __restrict n, size_t p, size_t q) {
+    float s[3] = {n[p] + n[q], n[p + 1] + n[q + 1], n[p + 2] + n[q + 2]};
+    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (len > static_cast<float>(kSmoothedSum)) {
+        const float inv = 1.0f / len;
+        s[0] *= inv, s[1] *= inv, s[2] *= inv;
+    }
+    for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = s[k];
+}
+
+inline bool samePosition(const float* v, size_t p, size_t q) {
+    return v[p] == v[q] && v[p + 1] == v[q + 1] && v[p + 2] == v[q + 2];
+}
+
+bool Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left) {
+    constexpr int kLargeCell = 64;
+    if (!in_.exhaustiveWalk &&
+        (own1 - own0 > kLargeCell || up1 - up0 > kLargeCell || left1 - left0 > kLargeCell))
+        return smoothLargeCell(own0, own1, up0, up1, left0, left1);
     const float* __restrict v = out_.vertices();
     float* __restrict n = out_.normals();
     const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
-    auto merge = [n](size_t p, size_t q) {
-        float s[3] = {n[p] + n[q], n[p + 1] + n[q + 1], n[p + 2] + n[q + 2]};
-        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        if (len > static_cast<float>(kSmoothedSum)) {
-            const float inv = 1.0f / len;
-            s[0] *= inv, s[1] *= inv, s[2] *= inv;
-        }
-        for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = s[k];
-    };
     // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
     // cell to the left), since each merge changes the normal the next one starts from.
     // A neighbour whose key set cannot hold the vertex's key holds no match: skipped.
@@ -556,7 +598,7 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int lef
         const uint32_t key = keys[p];
         auto check = [&](int q) {
             const size_t w = 3 * static_cast<size_t>(q);
-            if (v[w] == v[at] && v[w + 1] == v[at + 1] && v[w + 2] == v[at + 2]) merge(at, w);
+            if (samePosition(v, at, w)) mergeNormals(n, at, w);
         };
         auto scan = [&](int q0, int q1) {
             int q = q0;
@@ -579,6 +621,55 @@ void Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int lef
         if (up.mayHold(key)) scan(up0, up1);
         if (left.mayHold(key)) scan(left0, left1);
     }
+    return true;
+}
+
+bool Mesher::smoothLargeCell(int own0, int own1, int up0, int up1, int left0, int left1) {
+    const size_t ownN = static_cast<size_t>(own1 - own0);
+    const size_t upN = up1 > up0 ? static_cast<size_t>(up1 - up0) : 0;
+    const size_t leftN = left1 > left0 ? static_cast<size_t>(left1 - left0) : 0;
+    const size_t total = ownN + upN + leftN;
+    if (total > sortedCapacity_) {
+        const size_t want = std::max(total, 2 * sortedCapacity_);
+        sorted_.reset(new (std::nothrow) uint64_t[want]);
+        sortedCapacity_ = sorted_ ? want : 0;
+        if (!sorted_) return false;
+    }
+    const uint32_t* keys = keys_.get() - keyBase_;
+    // Each range as (key, vertex) pairs in key order, vertices ascending within a key:
+    // the matches of a vertex are then one run, met in the order a scan would meet them.
+    auto fill = [&](uint64_t* out, int q0, size_t count) {
+        for (size_t k = 0; k < count; ++k) {
+            const int q = q0 + static_cast<int>(k);
+            out[k] = (uint64_t(keys[q]) << 32) | static_cast<uint32_t>(q - keyBase_);
+        }
+        std::sort(out, out + count);
+    };
+    uint64_t* ownSorted = sorted_.get();
+    uint64_t* upSorted = ownSorted + ownN;
+    uint64_t* leftSorted = upSorted + upN;
+    fill(ownSorted, own0, ownN);
+    fill(upSorted, up0, upN);
+    fill(leftSorted, left0, leftN);
+
+    const float* __restrict v = out_.vertices();
+    float* __restrict n = out_.normals();
+    for (int p = own0; p < own1; ++p) {
+        const size_t at = 3 * static_cast<size_t>(p);
+        const uint64_t key = uint64_t(keys[p]) << 32;
+        auto run = [&](const uint64_t* list, size_t count, int after) {
+            const uint64_t from = key | static_cast<uint32_t>(after + 1 - keyBase_);
+            for (const uint64_t* e = std::lower_bound(list, list + count, from);
+                 e != list + count && (*e & 0xFFFFFFFF00000000ull) == key; ++e) {
+                const size_t w = 3 * (static_cast<size_t>(*e & 0xFFFFFFFFu) + static_cast<size_t>(keyBase_));
+                if (samePosition(v, at, w)) mergeNormals(n, at, w);
+            }
+        };
+        run(ownSorted, ownN, p);             // later vertices of the cell
+        run(upSorted, upN, keyBase_ - 1);    // every vertex of the cell below
+        run(leftSorted, leftN, keyBase_ - 1);
+    }
+    return true;
 }
 
 }  // namespace

@@ -38,9 +38,11 @@ struct SurfaceMeshInput {
     const double* values = nullptr;
     const int* mask = nullptr;
 
-    int bandCount = 0;                  // band k spans levels[k] .. levels[k + 1]
-    const double* levels = nullptr;     // bandCount + 1 values
-    const Color* colors = nullptr;      // bandCount colours, 0x00BBGGRR
+    // Band k spans levels[k] .. levels[k + 1], bounds included; a band whose upper level
+    // lies below its lower one (levels spread over a reversed range) holds nothing.
+    int bandCount = 0;
+    const double* levels = nullptr;  // bandCount + 1 values
+    const Color* colors = nullptr;   // bandCount colours, 0x00BBGGRR
 
     // Cell window in real cell indices, bounds included.
     int firstColumn = 0, lastColumn = 0x7fffffff;
@@ -51,9 +53,13 @@ struct SurfaceMeshInput {
     bool contoursWanted = true;
     SceneMapping map;
 
-    // Test hook: walk every band of every cell instead of only those the cell's value
-    // range touches. The output is the same either way.
-    bool visitAllBands = false;
+    // Vertices the surface may hold; 0 takes a share of the machine's memory, so a grid
+    // cut into very many bands fails cleanly instead of exhausting the memory.
+    long long vertexBudget = 0;
+
+    // Test hook: the plain walk (every band of every cell, normals smoothed by scanning
+    // whole neighbour ranges) instead of the shortcuts. The output is the same either way.
+    bool exhaustiveWalk = false;
 };
 
 // A point in data units; z is the value, which is also the height.
@@ -83,8 +89,9 @@ bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color
 
 // Clears the contour list (when given), meshes every cell of the cell window into
 // `surface` (kind kDrawableTriangles; appended to what it holds) and, when contours are
-// wanted, appends the contour segments. False with a reason when the input is malformed
-// or the drawable cannot grow; the drawable then holds whole polygons only.
+// wanted, appends the contour segments. False with a reason when the input is malformed,
+// the drawable cannot grow or the mesh would pass its vertex budget; the drawable then
+// holds whole polygons only.
 bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, GTArray<partline>* contours);
 
 // Growth step of the surface arrays: 24 floats per cell, so most grids mesh with one

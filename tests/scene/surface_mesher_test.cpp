@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "scene/mesh_fixture.h"
 
 using kvtest::MeshResult;
@@ -394,10 +395,28 @@ TEST(SurfaceMesher, CellWindowLimitsTheCellsBoundsIncluded) {
     EXPECT_EQ(none.vertices(), 0);
 }
 
-// The shortcut that visits only the bands a cell's values touch must give the output of
-// the walk over every band, bit for bit, including values sitting exactly on levels,
-// zero-width bands, blank nodes and level windows.
-TEST(SurfaceMesher, VisitingOnlyTouchedBandsChangesNothing) {
+void expectSameOutput(const MeshResult& fast, const MeshResult& slow, const std::string& what) {
+    ASSERT_TRUE(fast.ok && slow.ok) << what;
+    ASSERT_EQ(fast.vertices(), slow.vertices()) << what;
+    ASSERT_GT(fast.vertices(), 0) << what;
+    const size_t floats = 3 * static_cast<size_t>(fast.vertices()) * sizeof(float);
+    EXPECT_EQ(0, std::memcmp(fast.surface.vertices(), slow.surface.vertices(), floats)) << what;
+    EXPECT_EQ(0, std::memcmp(fast.surface.normals(), slow.surface.normals(), floats)) << what;
+    EXPECT_EQ(0, std::memcmp(fast.surface.colors(), slow.surface.colors(), floats)) << what;
+    ASSERT_EQ(fast.surface.indexCount(), slow.surface.indexCount()) << what;
+    EXPECT_EQ(0, std::memcmp(fast.surface.indices(), slow.surface.indices(),
+                             sizeof(int) * static_cast<size_t>(fast.surface.indexCount())))
+        << what;
+    ASSERT_EQ(fast.lines.count(), slow.lines.count()) << what;
+    for (int s = 0; s < fast.lines.count(); ++s)
+        EXPECT_EQ(0, std::memcmp(fast.lines[s], slow.lines[s], sizeof(kv::partline))) << what;
+}
+
+// The shortcuts (only the bands a cell's values touch; neighbour ranges skipped by key;
+// sorted keys for cells with many vertices) must give the output of the plain walk bit
+// for bit, including values sitting exactly on levels, zero-width bands, blank nodes and
+// level windows.
+TEST(SurfaceMesher, ShortcutsChangeNothing) {
     std::mt19937 rng(12345);
     const std::vector<double> levels = {-7, -2, 0, 0, 1.5, 3, 3.25, 8, 12};
     for (int round = 0; round < 12; ++round) {
@@ -413,22 +432,27 @@ TEST(SurfaceMesher, VisitingOnlyTouchedBandsChangesNothing) {
         in.firstLevel = round % 3 == 1 ? 2 : -1;
         in.lastLevel = round % 4 == 2 ? 5 : -1;
         MeshResult fast(in);
-        in.visitAllBands = true;
+        in.exhaustiveWalk = true;
         MeshResult slow(in);
-        ASSERT_TRUE(fast.ok && slow.ok);
-        ASSERT_EQ(fast.vertices(), slow.vertices()) << "round " << round;
-        ASSERT_GT(fast.vertices(), 0);
-        const size_t floats = 3 * static_cast<size_t>(fast.vertices()) * sizeof(float);
-        EXPECT_EQ(0, std::memcmp(fast.surface.vertices(), slow.surface.vertices(), floats));
-        EXPECT_EQ(0, std::memcmp(fast.surface.normals(), slow.surface.normals(), floats));
-        EXPECT_EQ(0, std::memcmp(fast.surface.colors(), slow.surface.colors(), floats));
-        ASSERT_EQ(fast.surface.indexCount(), slow.surface.indexCount());
-        EXPECT_EQ(0, std::memcmp(fast.surface.indices(), slow.surface.indices(),
-                                 sizeof(int) * static_cast<size_t>(fast.surface.indexCount())));
-        ASSERT_EQ(fast.lines.count(), slow.lines.count());
-        for (int s = 0; s < fast.lines.count(); ++s)
-            EXPECT_EQ(0, std::memcmp(fast.lines[s], slow.lines[s], sizeof(kv::partline)));
+        expectSameOutput(fast, slow, "round " + std::to_string(round));
     }
+}
+
+TEST(SurfaceMesher, ShortcutsChangeNothingWithManyBandsPerCell) {
+    // Noise cut into 300 bands: cells hold far more vertices than the plain scans are
+    // used for.
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> value(0, 300);
+    TestGrid g = TestGrid::make(9, 7, [&](int, int) { return value(rng); });
+    std::vector<double> levels;
+    for (int k = 0; k <= 300; ++k) levels.push_back(k);
+    g.setLevels(levels);
+    kv::SurfaceMeshInput in = g.input();
+    MeshResult fast(in);
+    in.exhaustiveWalk = true;
+    MeshResult slow(in);
+    EXPECT_GT(fast.vertices(), 200 * 8 * 6);
+    expectSameOutput(fast, slow, "noise");
 }
 
 TEST(SurfaceMesher, NonFiniteValueIsLeftOutLikeABlankNode) {
@@ -485,6 +509,25 @@ TEST(SurfaceMesher, MalformedInputIsRefusedAndLeavesTheDrawableAlone) {
         EXPECT_EQ(r.vertices(), 0) << c.name;
         EXPECT_EQ(r.lines.count(), 0) << c.name << ": stale contours must not survive";
     }
+}
+
+TEST(SurfaceMesher, MeshBeyondItsBudgetStopsWithWholePolygons) {
+    TestGrid g = TestGrid::make(6, 5, [](int i, int j) { return 3.0 * i + j; });
+    g.setLevels({0, 4, 8, 12, 16, 20});
+    kv::SurfaceMeshInput in = g.input();
+    in.vertexBudget = 25;
+    kv::clearLastError();
+    MeshResult r(in);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(std::string(kv::lastError()).find("Surface:"), std::string::npos);
+    EXPECT_GT(r.vertices(), 0);
+    EXPECT_LE(r.vertices(), 25);
+    EXPECT_EQ(r.surface.indexCount() % 3, 0);
+    for (int k = 0; k < r.surface.indexCount(); ++k) EXPECT_LT(r.surface.indices()[k], r.vertices());
+    in.vertexBudget = 0;  // the machine's share: plenty for this grid
+    MeshResult whole(in);
+    EXPECT_TRUE(whole.ok);
+    EXPECT_GT(whole.vertices(), 25);
 }
 
 TEST(SurfaceMesher, NoCellsOrNoBandsIsNotAnError) {
