@@ -134,7 +134,6 @@ void ColorScale::CopyFrom(const ColorScale& other) {
         fixedMax_ = other.fixedMax_;
         dataMin_ = other.dataMin_;
         dataMax_ = other.dataMax_;
-        legend = other.legend;
     } else {
         colorsCount_ = std::min(colorsCount_, kMaxCopiedColorsCount);
     }

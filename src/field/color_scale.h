@@ -10,11 +10,6 @@
 
 namespace kv {
 
-// The colour bar legend's own settings (font, title, margins, layout) live here, filled in by
-// the legend code. CopyFrom copies this member whole, so it must stay copy-assignable (deep
-// copies for anything it owns).
-struct ColorScaleLegend {};
-
 // A label format such as "%.2lf", built from the decimal places and the range.
 struct LabelFormat {
     char text[16];
@@ -48,7 +43,8 @@ public:
     // colours refilled as a gradient; a degenerate or non-finite range changes nothing.
     void AutoLevels(double valueMin, double valueMax);
     // Takes over the other scale's bands (at most kMaxCopiedColorsCount), range, colours, fixing,
-    // decimal places and legend settings; the legend's cached pictures are dropped.
+    // decimal places; the legend's cached pictures are dropped. (The legend's own settings
+    // live beside the view's colour bar: a grid's scale never has any.)
     void CopyFrom(const ColorScale& other);
 
     // Label format: "%.<n>lg" when the range lies inside (-0.00001, 0.00001), else "%.<n>lf",
@@ -98,7 +94,6 @@ public:
     // compares it with the value its pictures were made at.
     unsigned picturesGeneration() const { return picturesGeneration_; }
 
-    ColorScaleLegend legend;
 
 private:
     // A count change as the automatic levels make it: no spreading.
