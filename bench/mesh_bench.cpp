@@ -97,22 +97,22 @@ double peakRssMB() {
     return u.ru_maxrss / 1024.0;
 }
 
-double heldMB(const kv::GDrawable& d, const kv::GTArray<kv::partline>& lines) {
+double heldMB(const kv::GDrawable& d, const kv::PartLineList& lines) {
     const double arrays = 3.0 * d.vertexCapacity() * sizeof(float) + d.indexCapacity() * sizeof(int);
-    const double segments = lines.count() * (sizeof(kv::partline) + 16 + sizeof(void*));  // 16: heap header
+    const double segments = static_cast<double>(lines.bytes());
     return (arrays + segments) / (1024.0 * 1024.0);
 }
 
 struct Built {
     std::unique_ptr<kv::GDrawables> list;
-    std::unique_ptr<kv::GTArray<kv::partline>> lines;
+    std::unique_ptr<kv::PartLineList> lines;
     kv::GDrawable* surface = nullptr;
 };
 
 Built build(const Field& f) {
     Built b;
     b.list = std::make_unique<kv::GDrawables>();
-    b.lines = std::make_unique<kv::GTArray<kv::partline>>();
+    b.lines = std::make_unique<kv::PartLineList>();
     const kv::SurfaceMeshInput in = f.input();
     b.surface = kv::buildSurfaceLayer(*b.list, &in, 1, *b.lines);
     return b;

@@ -69,7 +69,7 @@ public:
     int pointLabelDecimals = 4;
     int boxTicksShown = 1;
     GGLAxe axes;
-    GTArray<partline> contourLines{1000};
+    PartLineList contourLines;
     ColorBarLegend colorBarLegend;
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
     // range). Until then every new grid gives the colour bar its automatic levels: a colour

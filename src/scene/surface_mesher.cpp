@@ -135,7 +135,7 @@ struct KeySet {
 
 class Mesher {
 public:
-    Mesher(const SurfaceMeshInput& in, GDrawable& out, GTArray<partline>* contours)
+    Mesher(const SurfaceMeshInput& in, GDrawable& out, PartLineList* contours)
         : in_(in), out_(out), contours_(contours) {}
 
     bool run();
@@ -183,7 +183,7 @@ private:
 
     const SurfaceMeshInput& in_;
     GDrawable& out_;
-    GTArray<partline>* contours_;
+    PartLineList* contours_;
     bool failed_ = false;
 
     std::unique_ptr<Band[]> bands_;       // bands that can hold something, in level order
@@ -474,8 +474,7 @@ void Mesher::pairCellCrossings() {
 
 void Mesher::addSegment(const MeshPoint& p, const MeshPoint& q) {
     if (failed_) return;
-    partline* seg = new (std::nothrow) partline{p.x, p.y, p.z, q.x, q.y, q.z};
-    if (!seg || !contours_->add(seg)) fail("cannot grow the contour list");
+    if (!contours_->append(partline{p.x, p.y, p.z, q.x, q.y, q.z})) fail("cannot grow the contour list");
 }
 
 void Mesher::meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r) {
@@ -688,12 +687,11 @@ Color colorOfValue(const double* levels, const Color* colors, int bandCount, dou
     return colors[bandCount - 1];
 }
 
-bool appendCellSegments(const MeshPoint* P, int count, GTArray<partline>& contours) {
+bool appendCellSegments(const MeshPoint* P, int count, PartLineList& contours) {
     bool ok = true;
     auto segment = [&](const MeshPoint& p, const MeshPoint& q) {
         if (!ok) return;
-        partline* seg = new (std::nothrow) partline{p.x, p.y, p.z, q.x, q.y, q.z};
-        if (!seg || !contours.add(seg)) ok = false;  // add deletes what it cannot hold
+        if (!contours.append(partline{p.x, p.y, p.z, q.x, q.y, q.z})) ok = false;
     };
     if (!P) return count == 0;
     if (count == 2) {
@@ -730,7 +728,7 @@ bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color
     return appendPolygon(drawable, points, m, rgbOf(color), map);
 }
 
-bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, GTArray<partline>* contours) {
+bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, PartLineList* contours) {
     Mesher mesher(in, surface, contours);
     return mesher.run();
 }
@@ -742,7 +740,7 @@ int surfaceGrowthStep(int nx, int ny) {
 }
 
 GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
-                             GTArray<partline>& contours, bool* meshed) {
+                             PartLineList& contours, bool* meshed) {
     if (meshed) *meshed = false;
     GDrawable* d = drawables.createOrReplace("Surface");
     if (!d) {

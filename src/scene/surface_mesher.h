@@ -80,7 +80,7 @@ Color colorOfValue(const double* levels, const Color* colors, int bandCount, dou
 // band's pieces met them: 2 points give one segment; 4 points pair by equal heights
 // (|zi - zj| < 1e-12); any other count (a cell crossed twice by the band) gives none.
 // False when the list cannot grow.
-bool appendCellSegments(const MeshPoint* points, int count, GTArray<partline>& contours);
+bool appendCellSegments(const MeshPoint* points, int count, PartLineList& contours);
 
 // Appends one convex polygon (m >= 3 points, data units) as a fan of m - 2 triangles, each
 // vertex with the polygon's normal and colour. False, and nothing appended, when there is
@@ -92,7 +92,7 @@ bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color
 // wanted, appends the contour segments. False with a reason when the input is malformed,
 // the drawable cannot grow or the mesh would pass its vertex budget; the drawable then
 // holds whole polygons only.
-bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, GTArray<partline>* contours);
+bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, PartLineList* contours);
 
 // Growth step of the surface arrays: 24 floats per cell, so most grids mesh with one
 // allocation; 1,000,000 without a grid; capped so the step stays far inside int.
@@ -104,6 +104,6 @@ int surfaceGrowthStep(int nx, int ny);
 // cleared), trims it and marks it for compiling. Null when the drawable cannot be created;
 // *meshed (when given) tells whether the whole mesh was built.
 GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
-                             GTArray<partline>& contours, bool* meshed = nullptr);
+                             PartLineList& contours, bool* meshed = nullptr);
 
 }  // namespace kv

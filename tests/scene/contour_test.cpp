@@ -28,7 +28,7 @@ bool sameSegment(const kv::partline& got, const Seg& want) {
     return forward || backward;
 }
 
-void expectSegments(const kv::GTArray<kv::partline>& got, const std::vector<Seg>& want, const char* name) {
+void expectSegments(const kv::PartLineList& got, const std::vector<Seg>& want, const char* name) {
     ASSERT_EQ(got.count(), static_cast<int>(want.size())) << name;
     for (size_t s = 0; s < want.size(); ++s)
         EXPECT_TRUE(sameSegment(*got[static_cast<int>(s)], want[s]))
@@ -64,7 +64,7 @@ TEST(CellSegments, PairingByCountAndHeight) {
         {"none", {}, {}},
     };
     for (const Case& c : cases) {
-        kv::GTArray<kv::partline> lines;
+        kv::PartLineList lines;
         ASSERT_TRUE(kv::appendCellSegments(c.points.data(), static_cast<int>(c.points.size()), lines)) << c.name;
         std::vector<Seg> want;
         for (auto [a, b] : c.pairs) {

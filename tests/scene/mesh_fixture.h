@@ -90,7 +90,7 @@ private:
 // A surface drawable and a contour list, filled by one build.
 struct MeshResult {
     kv::GDrawable surface;
-    kv::GTArray<kv::partline> lines;
+    kv::PartLineList lines;
     bool ok = false;
 
     MeshResult() { surface.kind = kv::kDrawableTriangles; }

@@ -503,7 +503,7 @@ TEST(SurfaceMesher, MalformedInputIsRefusedAndLeavesTheDrawableAlone) {
         g.setLevels({0, 10});
         kv::SurfaceMeshInput in = g.input();
         MeshResult r;
-        r.lines.add(new kv::partline{1, 2, 3, 4, 5, 6});  // from an earlier build
+        r.lines.append(kv::partline{1, 2, 3, 4, 5, 6});  // from an earlier build
         c.spoil(in, r.surface);
         EXPECT_FALSE(kv::buildSurface(in, r.surface, &r.lines)) << c.name;
         EXPECT_EQ(r.vertices(), 0) << c.name;
@@ -599,8 +599,8 @@ TEST(SurfaceMesher, SurfaceLayerBuilder) {
     list.createOrReplace("Box");
     list.createOrReplace("Surface");
     list.createOrReplace("PartLines");
-    kv::GTArray<kv::partline> lines;
-    lines.add(new kv::partline{});
+    kv::PartLineList lines;
+    lines.append(kv::partline{});
     TestGrid g = TestGrid::make(4, 3, [](int i, int) { return 10.0 * i; });
     g.setLevels({0, 15, 30});
     const kv::SurfaceMeshInput in = g.input();

@@ -62,10 +62,12 @@ TEST_F(X11View, ShowsAtTheStoredRectangleAndShowsAgain) {
     EXPECT_EQ(y, 50);
     EXPECT_EQ(w, 240);
     EXPECT_EQ(h, 180);
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(peer_, xid_, &attributes));
+    // The map request travels on the window's own connection: wait for the server to show it.
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        return XGetWindowAttributes(peer_, xid_, &attributes) && attributes.map_state == IsViewable;
+    }));
     EXPECT_EQ(attributes.width, 240);
-    EXPECT_EQ(attributes.map_state, IsViewable);
     EXPECT_EQ(KvShowWindow(), 0);
 }
 

@@ -218,18 +218,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: cannot open the view's window (status %d)\n", status);
         return 1;
     }
+    // A user who closes the window while the data still loads has simply quit: the calls
+    // then refuse because the view is gone, which is no error of the files.
+    auto quitByUser = [&] { return !o.out && g_windowGone; };
     if (KvLoadGrid(o.grid) != 0) {
+        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
         KvClose();
         return 1;
     }
     int nx = 0, ny = 0;
     if (KvGridGetSize(&nx, &ny) != 0) {
+        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
         KvClose();
         return 1;
     }
     if (o.points && KvLoadPoints(o.points) != 0) {
+        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
         KvClose();
         return 1;
