@@ -41,7 +41,10 @@ void G3DView::redrawRequest() {
 
 void G3DView::redrawNow() {
     syncAngles();
-    if (!platform::isWindow(window()) || !makeCurrent()) return;
+    // A hidden window is not painted: nobody would see the frame, and a large scene costs
+    // a noticeable time per frame. Showing it again asks for a paint.
+    const platform::WindowHandle w = window();
+    if (!platform::isWindow(w) || !platform::isWindowVisible(w) || !makeCurrent()) return;
     frame();
     swapBuffers();
     releaseCurrent();

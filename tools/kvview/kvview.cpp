@@ -213,31 +213,20 @@ int main(int argc, char** argv) {
     }
     KvSetCallbackfunction(onWindowEvent);
     KvMoveWindow(0, 0, o.out ? o.width : 800, o.out ? o.height : 800);
-    const int status = KvShowWindow();
-    if (status != 0) {
-        std::fprintf(stderr, "kvview: cannot open the view's window (status %d)\n", status);
-        return 1;
-    }
-    // A user who closes the window while the data still loads has simply quit: the calls
-    // then refuse because the view is gone, which is no error of the files.
-    auto quitByUser = [&] { return !o.out && g_windowGone; };
+
+    // Data and settings go in before the window opens: the window then builds the scene
+    // once, with its first frame, instead of showing an empty view and rebuilding.
     if (KvLoadGrid(o.grid) != 0) {
-        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
-        KvClose();
         return 1;
     }
     int nx = 0, ny = 0;
     if (KvGridGetSize(&nx, &ny) != 0) {
-        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
-        KvClose();
         return 1;
     }
     if (o.points && KvLoadPoints(o.points) != 0) {
-        if (quitByUser()) return 0;
         std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
-        KvClose();
         return 1;
     }
     if (o.bands > 0) KvColorBarSetColorsCount(o.bands);
@@ -246,11 +235,19 @@ int main(int argc, char** argv) {
     KvContoursSetShow(o.contours ? 1 : 0);
     if (o.box) KvBoxSetShow(1);
     if (o.title) KvTitleSetText(0, o.title);
-    KvRedraw();
     if (o.rotate) KvRotate(o.rx, o.ry, o.rz);
+    if (o.out) KvImageSetSize(o.width, o.height);
+
+    const int status = KvShowWindow();
+    if (status != 0) {
+        std::fprintf(stderr, "kvview: cannot open the view's window (status %d)\n", status);
+        return 1;
+    }
 
     if (o.out) {
-        KvImageSetSize(o.width, o.height);
+        // Nobody looks at this window: hidden, it skips its on-screen frames and only the
+        // image is rendered.
+        KvHideWindow();
         if (KvImageSave(o.out) != 0) {
             std::fprintf(stderr, "kvview: cannot save to %s\n", o.out);
             KvClose();
