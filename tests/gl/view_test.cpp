@@ -304,3 +304,20 @@ TEST_F(LayersTest, PointsDrawAsLinesWithTheirValueLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+class HiddenViewTest : public kvtest::ShownView {};
+
+TEST_F(HiddenViewTest, AHiddenWindowIsNotPaintedUntilShownAgain) {
+    ASSERT_EQ(KvSetBackgroundColor(255, 0, 0), 0);
+    EXPECT_EQ(paintAndRead().at(5, 5)[0], 255);
+    ASSERT_EQ(KvHideWindow(), 0);
+    ASSERT_EQ(KvSetBackgroundColor(0, 0, 255), 0);
+    EXPECT_EQ(paintAndRead().at(5, 5)[0], 255) << "the last frame stays";
+    ASSERT_EQ(KvShowWindow(), 0);
+    kvtest::flushWindow(window_);
+    EXPECT_EQ(paintAndRead().at(5, 5)[2], 255);
+}
+
+}  // namespace
