@@ -175,3 +175,28 @@ TEST(WindowExitDeathTest, ExitingWithOpenViewsClosesThemCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A machine whose GL driver cannot be loaded: the start fails at its GL step with a status,
+// the window it made is taken down again, and the view stays usable without a window.
+int showWithoutADriver() {
+    setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1);
+    int failures = 0;
+    if (KvCreateObject() < 0) return 100;
+    const int status = KvShowWindow();
+    failures += (status == -2 || status == -3 || status == -4) ? 0 : 1;
+    failures += KvShowWindow() == status ? 0 : 2;  // a second try fails the same way
+    int x, y, w, h;
+    failures += KvGetWindowPosition(&x, &y, &w, &h) == -1 ? 0 : 4;  // no window left behind
+    failures += KvSetBackgroundColor(1, 2, 3) == 0 ? 0 : 8;        // the view still works
+    failures += KvClose() == 0 ? 0 : 16;
+    return failures;
+}
+
+TEST(WindowStartDeathTest, AStartWithoutAWorkingDriverReportsAStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(showWithoutADriver()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
