@@ -337,8 +337,8 @@ void G3DView::perFrameGLState() {
     glDepthFunc(GL_LEQUAL);
     KV_GL_CHECK("glDepthFunc GL_LEQUAL");
     if (setupLight("glDisable GL_NORMALIZE")) {
-        const float spec[4] = {float(specular[0]), float(specular[1]), float(specular[2]), float(specular[3])};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
+        const float specularRgba[4] = {float(specular[0]), float(specular[1]), float(specular[2]), float(specular[3])};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularRgba);
     }
     if (lightAtBoxCorner) {
         const float position[4] = {0.5f, 0.5f, 10.0f, 1.0f};
