@@ -18,6 +18,10 @@ int KVAPI KvCreateObject(void) {
 int KVAPI KvClose(void) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
+    if (view == t_viewLockedHere) {  // from the host callback, under the view's own lock
+        view->dropUser();
+        return -1;
+    }
     const WindowHandle window = view->window();
     // The destroy sequence deletes the view once no call holds it, so this call lets go
     // before it sends; it addresses the window by its handle from here on.
@@ -30,6 +34,10 @@ int KVAPI KvShowWindow(void) {
     theApp().armExitGuard();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
+    if (view == t_viewLockedHere) {
+        view->dropUser();
+        return -1;
+    }
     int result;
     const WindowHandle window = view->window();
     if (window != kNoWindow) {
@@ -52,6 +60,10 @@ int KVAPI KvShowWindow(void) {
 int KVAPI KvActivateWindow(void) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
+    if (view == t_viewLockedHere) {
+        view->dropUser();
+        return -1;
+    }
     const WindowHandle window = view->window();
     int result = -1;
     if (window != kNoWindow) {

@@ -73,6 +73,11 @@ private:
 
 CKvLibApp& theApp();
 
+// The view whose state lock this thread holds while the window procedure handles a message
+// (null elsewhere). The host callback runs under that lock; an export it calls for the same
+// view is refused with -1, since waiting for the lock would hang the window thread.
+inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
+
 // The frame of an export: find the current view, take its state lock, run op, release.
 // -1 when there is no current view, the lock cannot be taken or the view was closed
 // meanwhile; otherwise what op returns.
@@ -81,7 +86,7 @@ int withCurrentView(Op&& op) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     int result = -1;
-    if (view->stateLock().wait()) {
+    if (view != t_viewLockedHere && view->stateLock().wait()) {
         if (!view->removed) result = op(*view);
         view->stateLock().release();
     }

@@ -21,7 +21,10 @@ namespace {
 template <class Op>
 void locked(OpenGL3DOdivaView* view, Op&& op) {
     if (!view->stateLock().wait()) return;
+    OpenGL3DOdivaView* const outer = t_viewLockedHere;
+    t_viewLockedHere = view;
     op();
+    t_viewLockedHere = outer;
     view->stateLock().release();
 }
 
@@ -99,8 +102,10 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
 // The destroy sequence: host callback, GL teardown, out of the registry, quit, window gone,
 // then the view is deleted once no host call holds it any more.
 void destroySequence(OpenGL3DOdivaView* view, WindowHandle window) {
-    if (!view->stateLock().wait()) return;
+    if (view == t_viewLockedHere || !view->stateLock().wait()) return;
+    t_viewLockedHere = view;
     if (KvHostCallback cb = theApp().callback()) cb(0);
+    t_viewLockedHere = nullptr;
     view->releaseGLResources();
     theApp().removeView(view);
     view->removed = true;

@@ -200,3 +200,40 @@ TEST(WindowStartDeathTest, AStartWithoutAWorkingDriverReportsAStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host callback runs on the window thread under the view's lock: exports it calls for the
+// same view are refused instead of waiting for that lock for ever.
+std::atomic<int> g_closeFromCallback{0}, g_getFromCallback{0}, g_showFromCallback{0};
+void KVAPI callIntoTheView(int32_t reason) {
+    if (reason != 0) return;
+    int r, g, b;
+    g_getFromCallback = KvGetBackgroundColor(&r, &g, &b);
+    g_showFromCallback = KvShowWindow();
+    g_closeFromCallback = KvClose();
+}
+
+TEST(WindowCallback, ExportsCalledFromTheCallbackDoNotHang) {
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    ASSERT_EQ(KvSetCallbackfunction(&callIntoTheView), 0);
+    const WindowHandle window = kvtest::currentWindow();
+    ASSERT_EQ(KvClose(), 0);
+    EXPECT_FALSE(isWindow(window));
+    EXPECT_EQ(g_getFromCallback.load(), -1);
+    EXPECT_EQ(g_showFromCallback.load(), -1);
+    EXPECT_EQ(g_closeFromCallback.load(), -1);
+    // and through the close box
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    const WindowHandle second = kvtest::currentWindow();
+    g_closeFromCallback = 0;
+    postMessage(second, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !isWindow(second); }));
+    EXPECT_EQ(g_closeFromCallback.load(), -1);
+    ASSERT_GE(KvCreateObject(), 0);  // the callback is process-wide: take it away again
+    EXPECT_EQ(KvSetCallbackfunction(nullptr), 0);
+}
+
+}  // namespace
