@@ -7,7 +7,7 @@ OUT="${1:-sample.png}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 if [ -x build/bin/kvview ]; then
-  build/bin/kvview examples/sample.grd --points examples/sample.pts --out "$OUT" --size 800x600
+  build/bin/kvview examples/sample.grd --points examples/sample.pts --out "$OUT" --size 800x600 --rotate -55,0,25
   echo "wrote $OUT"
 else
   echo "built build/lib/libkvlib.so (the viewer is not part of this build yet)"
