@@ -68,3 +68,11 @@ int KVAPI KvSetPoints(int count, double* x, double* y, double* z) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+// Base pictures (a BMP on the plane below the box) arrive with the texture code; until then
+// the call refuses and the view keeps no picture.
+int KVAPI KvLoadPicture(const char*) { return -1; }
+
+}  // extern "C"
