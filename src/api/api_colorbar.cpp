@@ -13,22 +13,15 @@ namespace {
 
 using View = OpenGL3DOdivaView;
 
+// The active scale. Calls that set the colour bar's bands by hand (setsBands) mark it, so
+// that a new grid keeps them.
 template <class Op>
-int withScale(Op&& op) {
-    return withCurrentView([&](View& v) {
-        ColorScale* scale = v.activeScale();
-        return scale ? op(*scale) : -1;
-    });
-}
-
-// Calls that set the colour bar's bands by hand: from then on a new grid keeps them.
-template <class Op>
-int withScaleBands(Op&& op) {
+int withScale(Op&& op, bool setsBands = false) {
     return withCurrentView([&](View& v) {
         ColorScale* scale = v.activeScale();
         if (!scale) return -1;
         const int result = op(*scale);
-        if (result == 0 && scale == v.colorBar()) v.colorBarBandsSet = true;
+        if (setsBands && result == 0 && scale == v.colorBar()) v.colorBarBandsSet = true;
         return result;
     });
 }
@@ -51,12 +44,12 @@ extern "C" {
 
 // ---- colour scale ---------------------------------------------------------------------------
 int KVAPI KvColorBarSetColorsCount(int count) {
-    return withScaleBands([&](ColorScale& s) {
+    return withScale([&](ColorScale& s) {
         // Counts from 1257 up have always been ignored (the levels are spread again) without
         // an error; 1256 and counts below 1 have no room for their levels and are refused.
         const bool taken = s.setColorsCount(count);
         return taken || count >= 1257 ? 0 : -1;
-    });
+    }, true);
 }
 int KVAPI KvColorBarGetColorsCount(void) {
     return withScale([](ColorScale& s) { return s.colorsCount(); });
@@ -80,10 +73,10 @@ int KVAPI KvColorBarGetMaxColor(int* r, int* g, int* b) {
     return withScale([&](ColorScale& s) { return getRgb(s.maxColor(), r, g, b); });
 }
 int KVAPI KvColorBarSetColors(int from, int r1, int g1, int b1, int to, int r2, int g2, int b2) {
-    return withScaleBands([&](ColorScale& s) {
+    return withScale([&](ColorScale& s) {
         s.setColors(from, packColor(r1, g1, b1), to, packColor(r2, g2, b2));
         return 0;
-    });
+    }, true);
 }
 int KVAPI KvColorBarGetColor(int index, int* r, int* g, int* b) {
     if (!r || !g || !b) return -1;
@@ -94,7 +87,7 @@ int KVAPI KvColorBarGetColor(int index, int* r, int* g, int* b) {
     });
 }
 int KVAPI KvColorBarSetMinMax(int fixed, double min, double max) {
-    return withScaleBands([&](ColorScale& s) { return s.setMinMax(fixed, min, max) ? 0 : -1; });
+    return withScale([&](ColorScale& s) { return s.setMinMax(fixed, min, max) ? 0 : -1; }, true);
 }
 int KVAPI KvColorBarGetMinMax(int* fixed, double* min, double* max) {
     if (!fixed || !min || !max) return -1;

@@ -6,6 +6,26 @@
 using namespace kv;
 using namespace kv::platform;
 
+namespace {
+
+// Shows an existing window (outside the lock, the window procedure does not take it for
+// WM_SHOWWINDOW), then asks for a redraw under the lock. 0, or -1 when the lock is not had
+// or the view was closed meanwhile.
+int showAndRedraw(OpenGL3DOdivaView* view, WindowHandle window, bool toForeground) {
+    showWindow(window, SW_SHOW);
+    if (!view->stateLock().wait()) return -1;
+    int result = -1;
+    if (!view->removed) {
+        view->redrawRequest();
+        if (toForeground) setForegroundWindow(window);
+        result = 0;
+    }
+    view->stateLock().release();
+    return result;
+}
+
+}  // namespace
+
 extern "C" {
 
 int KVAPI KvCreateObject(void) {
@@ -18,10 +38,6 @@ int KVAPI KvCreateObject(void) {
 int KVAPI KvClose(void) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
-    if (view == t_viewLockedHere) {  // from the host callback, under the view's own lock
-        view->dropUser();
-        return -1;
-    }
     const WindowHandle window = view->window();
     // The destroy sequence deletes the view once no call holds it, so this call lets go
     // before it sends; it addresses the window by its handle from here on.
@@ -34,25 +50,8 @@ int KVAPI KvShowWindow(void) {
     theApp().armExitGuard();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
-    if (view == t_viewLockedHere) {
-        view->dropUser();
-        return -1;
-    }
-    int result;
     const WindowHandle window = view->window();
-    if (window != kNoWindow) {
-        showWindow(window, SW_SHOW);
-        result = -1;
-        if (view->stateLock().wait()) {
-            if (!view->removed) {
-                view->redrawRequest();
-                result = 0;
-            }
-            view->stateLock().release();
-        }
-    } else {
-        result = startWindowThread(view);
-    }
+    const int result = window != kNoWindow ? showAndRedraw(view, window, false) : startWindowThread(view);
     view->dropUser();
     return result;
 }
@@ -60,23 +59,8 @@ int KVAPI KvShowWindow(void) {
 int KVAPI KvActivateWindow(void) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
-    if (view == t_viewLockedHere) {
-        view->dropUser();
-        return -1;
-    }
     const WindowHandle window = view->window();
-    int result = -1;
-    if (window != kNoWindow) {
-        showWindow(window, SW_SHOW);
-        if (view->stateLock().wait()) {
-            if (!view->removed) {
-                view->redrawRequest();
-                setForegroundWindow(window);
-                result = 0;
-            }
-            view->stateLock().release();
-        }
-    }
+    const int result = window != kNoWindow ? showAndRedraw(view, window, true) : -1;
     view->dropUser();
     return result;
 }
@@ -96,16 +80,16 @@ int KVAPI KvMoveWindow(int x, int y, int width, int height) {
         v.rectY = y;
         v.rectWidth = width;
         v.rectHeight = height;
-        if (isWindow(v.window())) postMessage(v.window(), 1030, 0, 0);
+        if (isWindow(v.window())) postMessage(v.window(), KV_MSG_MOVE, 0, 0);
         return 0;
     });
 }
 
 int KVAPI KvGetWindowPosition(int* x, int* y, int* width, int* height) {
+    if (!x || !y || !width || !height) return -1;
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         Rect r;
         if (v.window() == kNoWindow || !getWindowRect(v.window(), &r)) return -1;
-        if (!x || !y || !width || !height) return -1;
         *x = r.x;
         *y = r.y;
         *width = r.width;

@@ -56,6 +56,7 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
             break;
         }
     }
+    if (found == t_viewLockedHere) found = nullptr;
     if (found) found->addUser();
     unlockRegistry();
     return found;

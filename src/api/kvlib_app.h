@@ -14,6 +14,10 @@
 
 namespace kv {
 
+// The view whose state lock this thread holds while the window procedure handles a message;
+// null elsewhere.
+inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
+
 class CKvLibApp {
 public:
     CKvLibApp() = default;
@@ -26,7 +30,9 @@ public:
     // The body of KvCreateObject: registers the view, gives it the next id and makes it
     // current. -1 (and the view deleted) when the registry lock cannot be taken.
     int registerView(OpenGL3DOdivaView* view);
-    // The current view with one user added (dropUser when done), or null.
+    // The current view with one user added (dropUser when done), or null. Null too when this
+    // thread already holds that view's state lock (the host callback inside the window
+    // procedure): any call that waited for the lock would hang the window thread.
     OpenGL3DOdivaView* useCurrent();
     OpenGL3DOdivaView* findById(int id);
     OpenGL3DOdivaView* findByWindow(platform::WindowHandle window);
@@ -73,11 +79,6 @@ private:
 
 CKvLibApp& theApp();
 
-// The view whose state lock this thread holds while the window procedure handles a message
-// (null elsewhere). The host callback runs under that lock; an export it calls for the same
-// view is refused with -1, since waiting for the lock would hang the window thread.
-inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
-
 // The frame of an export: find the current view, take its state lock, run op, release.
 // -1 when there is no current view, the lock cannot be taken or the view was closed
 // meanwhile; otherwise what op returns.
@@ -86,7 +87,7 @@ int withCurrentView(Op&& op) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     int result = -1;
-    if (view != t_viewLockedHere && view->stateLock().wait()) {
+    if (view->stateLock().wait()) {
         if (!view->removed) result = op(*view);
         view->stateLock().release();
     }

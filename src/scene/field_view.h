@@ -127,6 +127,7 @@ public:
     void setPointsShown(int flag);
     void setBasePictureShown(int flag);
     void setContoursShown(int flag);
+    void showLayer(const char* name, int flag, bool compileNow);
 
 protected:
     void drawScene() override;

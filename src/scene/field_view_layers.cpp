@@ -175,41 +175,33 @@ void OpenGL3DOdivaView::sceneRebuild() {
     releaseCurrent();
 }
 
+// The show exports: 1 builds a missing layer (compiled at once when compileNow, else by the
+// next scene rebuild) and shows it; 0 hides an existing one; other values only set the flag.
+void OpenGL3DOdivaView::showLayer(const char* name, int flag, bool compileNow) {
+    if (flag == 1) {
+        if (!drawables.find(name)) {
+            buildLayer(name);
+            if (compileNow) sceneRebuild();
+        }
+        if (GDrawable* d = drawables.find(name)) d->shown = 1;
+    } else if (flag == 0) {
+        if (GDrawable* d = drawables.find(name)) d->shown = 0;
+    }
+}
+
 void OpenGL3DOdivaView::setBoxShown(int flag) {
     boxShown = flag;
-    if (flag == 1) {
-        if (!drawables.find("Box")) {
-            buildLayer("Box");
-            sceneRebuild();
-        }
-        if (GDrawable* box = drawables.find("Box")) box->shown = 1;
-    } else if (flag == 0) {
-        if (GDrawable* box = drawables.find("Box")) box->shown = 0;
-    }
+    showLayer("Box", flag, true);
 }
 
 void OpenGL3DOdivaView::setPointsShown(int flag) {
     pointsShown = flag;
-    if (flag == 1) {
-        // A new layer is compiled by the next scene rebuild.
-        if (!drawables.find("3DPoints")) buildLayer("3DPoints");
-        if (GDrawable* d = drawables.find("3DPoints")) d->shown = 1;
-    } else if (flag == 0) {
-        if (GDrawable* d = drawables.find("3DPoints")) d->shown = 0;
-    }
+    showLayer("3DPoints", flag, false);
 }
 
 void OpenGL3DOdivaView::setBasePictureShown(int flag) {
     basePictureShown = flag;
-    if (flag == 1) {
-        if (!drawables.find("PlaneTexture")) {
-            buildLayer("PlaneTexture");
-            sceneRebuild();
-        }
-        if (GDrawable* d = drawables.find("PlaneTexture")) d->shown = 1;
-    } else if (flag == 0) {
-        if (GDrawable* d = drawables.find("PlaneTexture")) d->shown = 0;
-    }
+    showLayer("PlaneTexture", flag, true);
 }
 
 void OpenGL3DOdivaView::setContoursShown(int flag) {

@@ -74,11 +74,7 @@ void G3DView::frame() {
         }
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
-        glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-        boxCorner[0] = float(mapX(boxXMin));
-        boxCorner[1] = float(mapY(boxYMin));
-        boxCorner[2] = float(mapZ(boxZMin));
-        boxCorner[3] = 1.0f;
+        glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);  // the box corner was set with the frame state
     }
     drawScene();
     drawOverlays();
