@@ -98,6 +98,82 @@ struct ChannelMask {
     }
 };
 
+// Expands BI_RLE8 (bits 8) or BI_RLE4 (bits 4) data into zero-filled bottom-up rows. Every run,
+// delta and literal is checked against the row, the picture and the data before it is used;
+// data that ends before the end-of-picture mark is refused as truncated. Each step consumes at
+// least two bytes, so the loop ends.
+bool decodeRle(const uint8_t* src, int64_t size, int bits, int64_t width, int64_t height, int64_t rowSize,
+               uint8_t* rows) {
+    auto put = [&](int64_t x, int64_t y, unsigned index) {
+        uint8_t* row = rows + y * rowSize;
+        if (bits == 8) {
+            row[x] = static_cast<uint8_t>(index);
+        } else {
+            uint8_t& b = row[x / 2];
+            b = (x % 2 == 0) ? static_cast<uint8_t>((b & 0x0F) | (index << 4))
+                             : static_cast<uint8_t>((b & 0xF0) | (index & 0x0F));
+        }
+    };
+    int64_t x = 0, y = 0, i = 0;
+    for (;;) {
+        if (size - i < 2) {
+            setLastError("BMP: run-length data ends without its end-of-picture mark");
+            return false;
+        }
+        const unsigned count = src[i], value = src[i + 1];
+        i += 2;
+        if (count > 0) {  // a run of one index (RLE8) or of two alternating nibbles (RLE4)
+            if (y >= height || x + count > width) {
+                setLastError("BMP: run of %u pixels at (%lld, %lld) runs past the row or the picture", count,
+                             static_cast<long long>(x), static_cast<long long>(y));
+                return false;
+            }
+            for (unsigned k = 0; k < count; ++k)
+                put(x + k, y, bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
+            x += count;
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            if (++y > height) {
+                setLastError("BMP: run-length data has more rows than the picture's %lld",
+                             static_cast<long long>(height));
+                return false;
+            }
+        } else if (value == 1) {  // end of picture
+            return true;
+        } else if (value == 2) {  // delta: skip right and up
+            if (size - i < 2) {
+                setLastError("BMP: run-length delta truncated");
+                return false;
+            }
+            x += src[i];
+            y += src[i + 1];
+            i += 2;
+            if (x > width || y > height) {
+                setLastError("BMP: run-length delta to (%lld, %lld) leaves the picture", static_cast<long long>(x),
+                             static_cast<long long>(y));
+                return false;
+            }
+        } else {  // literal pixels, padded to a 16-bit boundary
+            const int64_t dataBytes = bits == 8 ? value : (value + 1) / 2;
+            if (y >= height || x + value > width) {
+                setLastError("BMP: %u literal pixels at (%lld, %lld) run past the row or the picture", value,
+                             static_cast<long long>(x), static_cast<long long>(y));
+                return false;
+            }
+            if (size - i < dataBytes) {
+                setLastError("BMP: run-length literal of %u pixels truncated", value);
+                return false;
+            }
+            for (unsigned k = 0; k < value; ++k)
+                put(x + k, y, bits == 8 ? src[i + k] : (k % 2 == 0 ? src[i + k / 2] >> 4 : src[i + k / 2] & 0x0F));
+            x += value;
+            i += dataBytes + (dataBytes & 1);
+        }
+    }
+}
+
 }  // namespace
 
 int64_t dibColors(const BITMAPINFOHEADER& header) {
@@ -275,9 +351,13 @@ PackedDib parseBmp(const uint8_t* bytes, size_t size) {
         return {};
     }
     const bool bitfields = !core && h.biCompression == BI_BITFIELDS;
-    if (!core && h.biCompression != BI_RGB && !(bitfields && (bits == 16 || bits == 32))) {
-        setLastError("BMP: unsupported compression %u for %d bits (only uncompressed rows are read)",
-                     h.biCompression, bits);
+    const bool rle = !core && ((h.biCompression == BI_RLE8 && bits == 8) || (h.biCompression == BI_RLE4 && bits == 4));
+    if (!core && h.biCompression != BI_RGB && !rle && !(bitfields && (bits == 16 || bits == 32))) {
+        setLastError("BMP: unsupported compression %u for %d bits", h.biCompression, bits);
+        return {};
+    }
+    if (rle && topDown) {
+        setLastError("BMP: run-length pictures cannot be stored top-down");
         return {};
     }
     // Masks follow a 40-byte header; headers of 52 bytes or more hold them at bytes 40..51.
@@ -320,7 +400,17 @@ PackedDib parseBmp(const uint8_t* bytes, size_t size) {
                      static_cast<long long>(pixelsAt), static_cast<long long>(fileSize));
         return {};
     }
-    if (imageSize > fileSize - pixelsAt) {
+    // Run-length data: biSizeImage bytes when given, else the rest of the file.
+    int64_t rleBytes = fileSize - pixelsAt;
+    if (rle && h.biSizeImage != 0) {
+        if (h.biSizeImage > rleBytes) {
+            setLastError("BMP: run-length data truncated: %u bytes needed at offset %lld, %lld present",
+                         h.biSizeImage, static_cast<long long>(pixelsAt), static_cast<long long>(rleBytes));
+            return {};
+        }
+        rleBytes = h.biSizeImage;
+    }
+    if (!rle && imageSize > fileSize - pixelsAt) {
         setLastError("BMP: pixel rows truncated: %lld bytes needed at offset %lld, %lld present",
                      static_cast<long long>(imageSize), static_cast<long long>(pixelsAt),
                      static_cast<long long>(fileSize - pixelsAt));
@@ -358,7 +448,9 @@ PackedDib parseBmp(const uint8_t* bytes, size_t size) {
 
     uint8_t* rows = table + tableBytes;
     const uint8_t* src = bytes + pixelsAt;
-    if (topDown) {
+    if (rle) {
+        if (!decodeRle(src, rleBytes, bits, width, height, rowSize, rows)) return {};
+    } else if (topDown) {
         for (int64_t y = 0; y < height; ++y)
             std::memcpy(rows + (height - 1 - y) * rowSize, src + y * rowSize, static_cast<size_t>(rowSize));
     } else {
@@ -485,7 +577,12 @@ bool colorTableFromPalette(PackedDib* dib, const PaletteEntry* palette, int coun
 }
 
 bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown) {
-    if (!rgbaTopDown) {
+    return dibPixelsToRgba(dib, nullptr, 0, true, rgbaTopDown);
+}
+
+bool dibPixelsToRgba(const PackedDib& dib, const PaletteEntry* palette, int paletteCount, bool topDown,
+                     std::vector<uint8_t>* rgba) {
+    if (!rgba) {
         setLastError("DIB: no target for the RGBA pixels");
         return false;
     }
@@ -499,7 +596,8 @@ bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown) {
     const int bits = h.biBitCount;
     const int64_t stride = dibRowSize(h.biWidth, bits);
     const uint8_t* table = dib.colorTable();
-    const int64_t colors = h.biCompression == BI_BITFIELDS ? 0 : dibColors(h);
+    const int64_t colors = palette ? std::max(paletteCount, 0)
+                                   : (h.biCompression == BI_BITFIELDS ? 0 : dibColors(h));
 
     std::vector<uint8_t> out;
     try {
@@ -521,14 +619,18 @@ bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown) {
     }
 
     for (int64_t y = 0; y < ht; ++y) {
-        const uint8_t* row = rows + (ht - 1 - y) * stride;
+        const uint8_t* row = rows + (topDown ? ht - 1 - y : y) * stride;
         uint8_t* px = out.data() + y * w * 4;
         for (int64_t x = 0; x < w; ++x, px += 4) {
             px[3] = 255;
             if (bits <= 8) {
                 const int shift = 8 - bits - static_cast<int>((x * bits) % 8);
                 const int64_t index = (row[x * bits / 8] >> shift) & ((1 << bits) - 1);
-                if (index < colors) {
+                if (index < colors && palette) {
+                    px[0] = palette[index].red;
+                    px[1] = palette[index].green;
+                    px[2] = palette[index].blue;
+                } else if (index < colors) {
                     const uint8_t* q = table + 4 * index;
                     px[0] = q[2];
                     px[1] = q[1];
@@ -549,7 +651,7 @@ bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown) {
             }
         }
     }
-    *rgbaTopDown = std::move(out);
+    *rgba = std::move(out);
     return true;
 }
 

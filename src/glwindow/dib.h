@@ -167,7 +167,9 @@ PackedDib copyDib(const PackedDib& dib);
 
 // Reads a BMP held in memory: with a 14-byte "BM" file header, or without one when the bytes
 // start directly with the info header. Accepts 12-byte core headers and info headers of 40
-// bytes or more; 1, 4, 8, 16, 24 and 32 bits; BI_RGB, and BI_BITFIELDS for 16 and 32 bits.
+// bytes or more; 1, 4, 8, 16, 24 and 32 bits; BI_RGB, BI_BITFIELDS for 16 and 32 bits, and
+// BI_RLE8 / BI_RLE4 for 8 / 4 bits (expanded to BI_RGB rows; runs, deltas and literals that
+// leave the row or the picture, and data without its end mark, are refused).
 // Every size and offset is checked against the bytes before anything is allocated or copied.
 // The result is normalised: 40-byte header, rows bottom-up (top-down files are flipped),
 // biSizeImage = row size x height, biClrUsed = table entries kept (none above 8 bits).
@@ -194,5 +196,10 @@ bool colorTableFromPalette(PackedDib* dib, const PaletteEntry* palette, int coun
 // (DIB_PAL_COLORS) must be looked up in its palette by the caller. False, with a reason, for an
 // invalid DIB or when the array cannot be had.
 bool dibToRgba(const PackedDib& dib, std::vector<uint8_t>* rgbaTopDown);
+// The same, with the row order chosen (top row first, or bottom row first as the DIB stores
+// them) and, when palette is not null, indexed pixels looked up in its paletteCount entries
+// instead of the DIB's table (for a table rewritten to palette indices).
+bool dibPixelsToRgba(const PackedDib& dib, const PaletteEntry* palette, int paletteCount, bool topDown,
+                     std::vector<uint8_t>* rgba);
 
 }  // namespace kv

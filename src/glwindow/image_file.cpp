@@ -182,40 +182,6 @@ bool writePngRows(std::FILE* f, const uint8_t* rgba, int width, int height) {
     return true;
 }
 
-bool readPng(const char* path, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* rgba, int* width,
-             int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        setLastError("Image: cannot read PNG '%s': %s", path, image.message);
-        return false;
-    }
-    if (image.width < 1 || image.height < 1 || image.width > kMaxDibSide || image.height > kMaxDibSide ||
-        static_cast<int64_t>(image.width) * image.height > kMaxDibPixels) {
-        setLastError("Image: PNG '%s' of %u x %u is over the size limit", path, image.width, image.height);
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels;
-    try {
-        pixels.resize(PNG_IMAGE_SIZE(image));
-    } catch (const std::bad_alloc&) {
-        setLastError("Image: cannot read PNG '%s': out of memory", path);
-        png_image_free(&image);
-        return false;
-    }
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        setLastError("Image: cannot read PNG '%s': %s", path, image.message);
-        png_image_free(&image);  // safe whether or not finish_read already freed it
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    *rgba = std::move(pixels);
-    return true;
-}
-
 }  // namespace
 
 bool writeImageFile(const char* path, const uint8_t* rgbaTopDown, int width, int height) {
@@ -253,6 +219,47 @@ bool writeBmpFile(const char* path, const PackedDib& dib) {
     });
 }
 
+bool decodePng(const uint8_t* bytes, size_t size, std::vector<uint8_t>* rgbaTopDown, int* width, int* height) {
+    if (!bytes || !rgbaTopDown || !width || !height) {
+        setLastError("PNG: no data or no output");
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+        setLastError("PNG: cannot read: %s", image.message);
+        return false;
+    }
+    if (image.width < 1 || image.height < 1 || image.width > kMaxDibSide || image.height > kMaxDibSide ||
+        static_cast<int64_t>(image.width) * image.height > kMaxDibPixels) {
+        setLastError("PNG: size %u x %u is over the limit", image.width, image.height);
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(PNG_IMAGE_SIZE(image));
+    } catch (const std::bad_alloc&) {
+        setLastError("PNG: cannot read: out of memory");
+        png_image_free(&image);
+        return false;
+    }
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        setLastError("PNG: cannot read: %s", image.message);
+        png_image_free(&image);  // safe whether or not finish_read already freed it
+        return false;
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    *rgbaTopDown = std::move(pixels);
+    return true;
+}
+
+bool isPng(const uint8_t* bytes, size_t size) {
+    return bytes && size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
+}
+
 bool readImageFile(const char* path, std::vector<uint8_t>* rgbaTopDown, int* width, int* height) {
     if (!rgbaTopDown || !width || !height) {
         setLastError("Image: cannot read: no output");
@@ -260,8 +267,7 @@ bool readImageFile(const char* path, std::vector<uint8_t>* rgbaTopDown, int* wid
     }
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, kMaxBmpFileBytes, &bytes, "Image")) return false;
-    if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0)
-        return readPng(path, bytes, rgbaTopDown, width, height);
+    if (isPng(bytes.data(), bytes.size())) return decodePng(bytes.data(), bytes.size(), rgbaTopDown, width, height);
 
     const PackedDib dib = parseBmp(bytes.data(), bytes.size());
     std::vector<uint8_t> pixels;

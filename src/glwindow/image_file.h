@@ -6,6 +6,7 @@
 // temporary file. PNG comes from libpng; BMP is our own code (glwindow/dib.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,14 @@ bool writeImageFile(const char* path, const uint8_t* rgbaTopDown, int width, int
 // Writes a valid packed DIB as a BMP file: file header, the 40-byte header, its table (or
 // masks) and its rows, with bfOffBits and bfSize counted from what is written.
 bool writeBmpFile(const char* path, const PackedDib& dib);
+
+// True when the bytes start with the PNG signature.
+bool isPng(const uint8_t* bytes, size_t size);
+// Decodes a PNG held in memory (any colour type and depth) to 8-bit RGBA, top row first. Sides
+// are limited to 1..kMaxDibSide and the pixel count to kMaxDibPixels; a file that is not a
+// sound PNG (bad signature, chunk, checksum or data) is refused. The outputs are written only
+// on success; otherwise a "PNG: ..." reason.
+bool decodePng(const uint8_t* bytes, size_t size, std::vector<uint8_t>* rgbaTopDown, int* width, int* height);
 
 // Reads a PNG (recognised by its signature) or any BMP that readBmpFile() takes, as RGBA
 // pixels top row first. The outputs are written only on success.

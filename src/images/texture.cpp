@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/kvmath.h"
 #include "glwindow/gl_check.h"
+#include "images/pixel_mapping.h"
 
 namespace kv {
 
@@ -227,16 +228,9 @@ void GTexture::setMapping(int x0, int y0, int x1, int y1, double X0, double Y0, 
     Y0_ = Y0;
     X1_ = X1;
     Y1_ = Y1;
-    const bool xFlat = x1_ == x0_, yFlat = y1_ == y0_;
-    if (xFlat && yFlat) {
-        sx_ = sy_ = 1.0;
-    } else if (xFlat) {
-        sy_ = safeDiv(Y1 - Y0, y1_ - y0_);
-        sx_ = sy_;
-    } else {
-        sx_ = safeDiv(X1 - X0, x1_ - x0_);
-        sy_ = yFlat ? sx_ : safeDiv(Y1 - Y0, y1_ - y0_);
-    }
+    const MappingScales scales = mappingScales(x0_, y0_, x1_, y1_, X0, Y0, X1, Y1);
+    sx_ = scales.sx;
+    sy_ = scales.sy;
     invSx_ = safeDiv(1.0, sx_);
     invSy_ = safeDiv(1.0, sy_);
     extentX0_ = (0 - x0_) * sx_ + X0_;

@@ -475,6 +475,10 @@ TEST(ReadBmp, MutatedFilesAreRefusedOrConsistent) {
         bmpBytes(infoHeader(7, 2, 24), {}, patternRows(24, 2)),
         bmpBytes(infoHeader(2, 2, 32), {}, patternRows(8, 2), false),
         coreBmpBytes(6, 2, 4, rampTable(16, 3), patternRows(4, 2)),
+        // Run-length data: runs, an end of line, a literal, a delta and the end mark.
+        bmpBytes(infoHeader(4, 3, 8, 0, kv::BI_RLE8), rampTable(256),
+                 {3, 7, 1, 9, 0, 0, 0, 3, 10, 11, 12, 0, 0, 2, 0, 1, 1, 5, 0, 1}),
+        bmpBytes(infoHeader(5, 2, 4, 16, kv::BI_RLE4), rampTable(16), {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0xF6, 0, 1}),
     };
     const size_t headerFields[] = {kOffBfOffBits, kOffBiSize,       kOffBiWidth,     kOffBiHeight,
                                    kOffBiPlanes,  kOffBiCompression, kOffBiSizeImage, kOffBiClrUsed};
