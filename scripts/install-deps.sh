@@ -3,7 +3,8 @@
 set -euo pipefail
 PACKAGES="cmake g++ clang make pkg-config libgl-dev libegl-dev libglu1-mesa-dev libx11-dev
   libfreetype-dev libfontconfig-dev libpng-dev googletest libgtest-dev libbenchmark-dev
-  libgl1-mesa-dri libegl-mesa0 fonts-liberation2 xvfb xauth"
+  libgl1-mesa-dri libegl-mesa0 fonts-liberation2 xvfb xauth
+  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv"
 missing=()
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

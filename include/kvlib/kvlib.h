@@ -198,6 +198,12 @@ KVLIB_EXPORT int KVAPI KvTitleRedraw(void);
 KVLIB_EXPORT int KVAPI KvImageSetSize(int width, int height);
 KVLIB_EXPORT int KVAPI KvImageSave(const char* path); /* ".png" writes PNG, else 24-bit BMP */
 
+/* The reason of the last failure on the calling thread: short English text such as
+ * "no current view" or "colour index 1300 is outside 0..1255", or "" when the thread's last
+ * call succeeded. Each thread has its own; the text stays valid until that thread's next
+ * call. Reading it (and KvGetProcAddress) leaves it as it is. */
+KVLIB_EXPORT const char* KVAPI KvGetLastError(void);
+
 /* Resolves a plain name ("KvLoadGrid") or a decorated one ("_KvLoadGrid@4") to its
  * function; null for any other name. */
 KVLIB_EXPORT void* KVAPI KvGetProcAddress(const char* name);

@@ -19,7 +19,7 @@ template <class Op>
 int withScale(Op&& op, bool setsBands = false) {
     return withCurrentView([&](View& v) {
         ColorScale* scale = v.activeScale();
-        if (!scale) return -1;
+        if (!scale) return refuse("the view has no colour scale before its first grid");
         const int result = op(*scale);
         if (setsBands && result == 0 && scale == v.colorBar()) v.colorBarBandsSet = true;
         return result;
@@ -29,11 +29,13 @@ int withScale(Op&& op, bool setsBands = false) {
 // Legend calls: the colour bar must exist (it is made with the window).
 template <class Op>
 int withLegend(Op&& op) {
-    return withCurrentView([&](View& v) { return v.colorBar() ? op(v.colorBarLegend, *v.colorBar()) : -1; });
+    return withCurrentView([&](View& v) {
+        return v.colorBar() ? op(v.colorBarLegend, *v.colorBar()) : refuse("the colour bar legend needs the window");
+    });
 }
 
 int getRgb(Color c, int* r, int* g, int* b) {
-    if (!r || !g || !b) return -1;
+    if (!r || !g || !b) return refuseNull();
     unpackColor(c, r, g, b);
     return 0;
 }
@@ -48,7 +50,8 @@ int KVAPI KvColorBarSetColorsCount(int count) {
         // Counts from 1257 up have always been ignored (the levels are spread again) without
         // an error; 1256 and counts below 1 have no room for their levels and are refused.
         const bool taken = s.setColorsCount(count);
-        return taken || count >= 1257 ? 0 : -1;
+        if (taken || count >= 1257) return 0;
+        return refuse("colour count %d is outside 1..%d", count, ColorScale::kMaxColorsCount);
     }, true);
 }
 int KVAPI KvColorBarGetColorsCount(void) {
@@ -79,18 +82,21 @@ int KVAPI KvColorBarSetColors(int from, int r1, int g1, int b1, int to, int r2, 
     }, true);
 }
 int KVAPI KvColorBarGetColor(int index, int* r, int* g, int* b) {
-    if (!r || !g || !b) return -1;
+    if (!r || !g || !b) return refuseNull();
     return withScale([&](ColorScale& s) {
         Color c = 0;
-        if (!s.getColor(index, &c)) return -1;
+        if (!s.getColor(index, &c))
+            return refuse("colour index %d is outside 0..%d", index, ColorScale::kCapacity - 1);
         return getRgb(c, r, g, b);
     });
 }
 int KVAPI KvColorBarSetMinMax(int fixed, double min, double max) {
-    return withScale([&](ColorScale& s) { return s.setMinMax(fixed, min, max) ? 0 : -1; }, true);
+    return withScale([&](ColorScale& s) {
+        return s.setMinMax(fixed, min, max) ? 0 : refuse("a fixed colour range needs finite bounds");
+    }, true);
 }
 int KVAPI KvColorBarGetMinMax(int* fixed, double* min, double* max) {
-    if (!fixed || !min || !max) return -1;
+    if (!fixed || !min || !max) return refuseNull();
     return withScale([&](ColorScale& s) {
         *fixed = s.fixedRange();
         *min = s.fixedMin();
@@ -99,10 +105,13 @@ int KVAPI KvColorBarGetMinMax(int* fixed, double* min, double* max) {
     });
 }
 int KVAPI KvColorBarSetDecimalPlaces(int places) {
-    return withScale([&](ColorScale& s) { return s.setDecimalPlaces(places) ? 0 : -1; });
+    return withScale([&](ColorScale& s) {
+        if (s.setDecimalPlaces(places)) return 0;
+        return refuse("decimal places %d are outside 0..%d", places, ColorScale::kMaxDecimalPlaces);
+    });
 }
 int KVAPI KvColorBarGetDecimalPlaces(int* places) {
-    if (!places) return -1;
+    if (!places) return refuseNull();
     return withScale([&](ColorScale& s) {
         *places = s.decimalPlaces();
         return 0;
@@ -117,7 +126,7 @@ int KVAPI KvColorBarSetShow(int flag) {
     });
 }
 int KVAPI KvColorBarGetShow(int* flag) {
-    if (!flag) return -1;
+    if (!flag) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *flag = l.shown;
         return 0;
@@ -130,7 +139,7 @@ int KVAPI KvColorBarSetPosition(int position) {
     });
 }
 int KVAPI KvColorBarGetPosition(int* position) {
-    if (!position) return -1;
+    if (!position) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *position = l.position;
         return 0;
@@ -143,7 +152,7 @@ int KVAPI KvColorBarSetUpDown(int upDown) {
     });
 }
 int KVAPI KvColorBarGetUpDown(int* upDown) {
-    if (!upDown) return -1;
+    if (!upDown) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *upDown = l.upDown;
         return 0;
@@ -151,21 +160,21 @@ int KVAPI KvColorBarGetUpDown(int* upDown) {
 }
 int KVAPI KvColorBarSetFont(int height, const char* faceName) {
     KvLogFont font;
-    if (!logFontFromFace(height, faceName, &font)) return -1;
+    if (!logFontFromFace(height, faceName, &font)) return refuseFace();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         l.font = font;
         return 0;
     });
 }
 int KVAPI KvColorBarSetLOGFONT(const KvLogFont* font) {
-    if (!font) return -1;
+    if (!font) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         l.font = *font;
         return 0;
     });
 }
 int KVAPI KvColorBarGetLOGFONT(KvLogFont* font) {
-    if (!font) return -1;
+    if (!font) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *font = l.font;
         return 0;
@@ -179,7 +188,7 @@ int KVAPI KvColorBarSetVerticalMargins(double top, double bottom) {
     });
 }
 int KVAPI KvColorBarGetVerticalMargins(double* top, double* bottom) {
-    if (!top || !bottom) return -1;
+    if (!top || !bottom) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *top = l.topMargin;
         *bottom = l.bottomMargin;
@@ -195,7 +204,7 @@ int KVAPI KvColorBarSetCellColor(int flag, int r, int g, int b) {
     });
 }
 int KVAPI KvColorBarGetCellColor(int* flag, int* r, int* g, int* b) {
-    if (!flag || !r || !g || !b) return -1;
+    if (!flag || !r || !g || !b) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *flag = l.cellBorder;
         return getRgb(l.cellBorderColor, r, g, b);
@@ -211,7 +220,7 @@ int KVAPI KvColorBarGetBackgroundColor(int* r, int* g, int* b) {
     return withLegend([&](ColorBarLegend& l, ColorScale&) { return getRgb(l.backgroundColor, r, g, b); });
 }
 int KVAPI KvColorBarSetTitle(const char* text) {
-    if (!text) return -1;
+    if (!text) return refuse("the colour bar title is null");
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         if (!l.title) l.title = std::make_unique<OverlayText>();
         l.title->text = text;
@@ -220,9 +229,9 @@ int KVAPI KvColorBarSetTitle(const char* text) {
     });
 }
 int KVAPI KvColorBarGetTitle(char* buffer) {
-    if (!buffer) return -1;
+    if (!buffer) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
-        if (!l.title) return -1;
+        if (!l.title) return refuse("the colour bar has no title");
         std::memcpy(buffer, l.title->text.c_str(), l.title->text.size() + 1);
         return 0;
     });
@@ -234,7 +243,7 @@ int KVAPI KvColorBarSetTitleShow(int flag) {
     });
 }
 int KVAPI KvColorBarGetTitleShow(int* flag) {
-    if (!flag) return -1;
+    if (!flag) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         *flag = l.titleShown;
         return 0;
@@ -242,7 +251,7 @@ int KVAPI KvColorBarGetTitleShow(int* flag) {
 }
 int KVAPI KvColorBarSetTitleFont(int height, const char* faceName) {
     KvLogFont font;
-    if (!logFontFromFace(height, faceName, &font)) return -1;
+    if (!logFontFromFace(height, faceName, &font)) return refuseFace();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         if (!l.title) l.title = std::make_unique<OverlayText>();
         l.title->setFont(font);
@@ -250,7 +259,7 @@ int KVAPI KvColorBarSetTitleFont(int height, const char* faceName) {
     });
 }
 int KVAPI KvColorBarSetTitleLOGFONT(const KvLogFont* font) {
-    if (!font) return -1;
+    if (!font) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         if (!l.title) l.title = std::make_unique<OverlayText>();
         l.title->setFont(*font);
@@ -258,9 +267,9 @@ int KVAPI KvColorBarSetTitleLOGFONT(const KvLogFont* font) {
     });
 }
 int KVAPI KvColorBarGetTitleLOGFONT(KvLogFont* font) {
-    if (!font) return -1;
+    if (!font) return refuseNull();
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
-        if (!l.title || !l.title->font) return -1;
+        if (!l.title || !l.title->font) return refuse("the colour bar title has no font of its own");
         *font = *l.title->font;
         return 0;
     });

@@ -11,11 +11,11 @@ using namespace kv;
 extern "C" {
 
 int KVAPI KvLoadGrid(const char* path) {
-    if (!path) return -1;
+    if (!path) return refuse("the grid file path is null");
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         std::unique_ptr<FieldGrid> grid;
         const LoadResult result = loadGridFile(path, &grid);
-        if (result == LoadResult::CannotOpen) return -1;
+        if (result == LoadResult::CannotOpen) return -1;  // the reader left why
         // A file that held no grid leaves the old grid and scene in place.
         if (result == LoadResult::Ok) v.setGrid(std::move(grid));
         return 0;
@@ -27,16 +27,16 @@ int KVAPI KvSetGrid(int nx, int ny, double* x, double* y, double* z, int* mask) 
         // The new grid is built before the old one goes, so refused arrays keep the view
         // as it was.
         std::unique_ptr<FieldGrid> grid = FieldGrid::create(nx, ny, x, y, z, mask);
-        if (!grid) return -1;
+        if (!grid) return -1;  // create left why
         v.setGrid(std::move(grid));
         return 0;
     });
 }
 
 int KVAPI KvGridGetSize(int* nx, int* ny) {
-    if (!nx || !ny) return -1;
+    if (!nx || !ny) return refuseNull();
     return withCurrentView([&](OpenGL3DOdivaView& v) {
-        if (!v.grid()) return -1;
+        if (!v.grid()) return refuse("the view has no grid");
         const GridSize size = v.grid()->Size();
         *nx = size.nx;
         *ny = size.ny;
@@ -45,9 +45,9 @@ int KVAPI KvGridGetSize(int* nx, int* ny) {
 }
 
 int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
-    if (!min || !max) return -1;
+    if (!min || !max) return refuseNull();
     return withCurrentView([&](OpenGL3DOdivaView& v) {
-        if (!v.grid()) return -1;
+        if (!v.grid()) return refuse("the view has no grid");
         const GridValueRange range = v.grid()->ValueRange();
         *min = range.min;
         *max = range.max;
@@ -56,7 +56,7 @@ int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
 }
 
 int KVAPI KvLoadPoints(const char* path) {
-    if (!pathFits(path)) return -1;
+    if (!pathFits(path)) return refuse(path ? "the points file path is too long" : "the points file path is null");
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         std::memcpy(v.pointsPath, path, std::strlen(path) + 1);
         return loadPointsFile(path, &v.points) ? 0 : -1;
@@ -73,6 +73,6 @@ extern "C" {
 
 // Base pictures (a BMP on the plane below the box) arrive with the texture code; until then
 // the call refuses and the view keeps no picture.
-int KVAPI KvLoadPicture(const char*) { return -1; }
+int KVAPI KvLoadPicture(const char*) { return refuse("base pictures are not supported by this build"); }
 
 }  // extern "C"

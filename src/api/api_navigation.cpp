@@ -19,7 +19,7 @@ int KVAPI KvRotate(double x, double y, double z) {
 }
 
 int KVAPI KvGetRotate(double* x, double* y, double* z) {
-    if (!x || !y || !z) return -1;
+    if (!x || !y || !z) return refuseNull();
     return withCurrentView([&](View& v) {
         v.getRotation(x, y, z);
         return 0;
@@ -44,7 +44,7 @@ int KVAPI KvSetTranslation(double tx, double ty) {
 }
 
 int KVAPI KvGetTranslation(double* tx, double* ty) {
-    if (!tx || !ty) return -1;
+    if (!tx || !ty) return refuseNull();
     return withCurrentView([&](View& v) {
         v.getTranslation(tx, ty);
         return 0;
@@ -67,7 +67,7 @@ int KVAPI KvSetZoom(double zoom) {
 }
 
 int KVAPI KvGetZoom(double* zoom) {
-    if (!zoom) return -1;
+    if (!zoom) return refuseNull();
     return withCurrentView([&](View& v) {
         *zoom = v.getZoom();
         return 0;
@@ -82,7 +82,7 @@ int KVAPI KvSetZoomFactor(double factor) {
 }
 
 int KVAPI KvGetZoomFactor(double* factor) {
-    if (!factor) return -1;
+    if (!factor) return refuseNull();
     return withCurrentView([&](View& v) {
         *factor = v.zoomFactor;
         return 0;
@@ -97,7 +97,7 @@ int KVAPI KvSetPerspective(int flag) {
 }
 
 int KVAPI KvGetPerspective(int* flag) {
-    if (!flag) return -1;
+    if (!flag) return refuseNull();
     return withCurrentView([&](View& v) {
         *flag = v.getPerspective();
         return 0;

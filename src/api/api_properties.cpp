@@ -26,7 +26,7 @@ int setOnView(Set&& set) {
 // A getter: -1 for a null target, else writes it.
 template <class T, class Get>
 int getFromView(T* out, Get&& get) {
-    if (!out) return -1;
+    if (!out) return refuseNull();
     return withCurrentView([&](View& v) {
         *out = get(v);
         return 0;
@@ -42,6 +42,9 @@ bool storePath(char (&buffer)[512], const char* path) {
     return true;
 }
 
+int refuseAxis(int axis) { return refuse("axis %d is outside 0..2", axis); }
+int refuseLine(int line) { return refuse("title line %d is outside 0..%d", line, TitleBlock::kLines - 1); }
+
 }  // namespace
 
 extern "C" {
@@ -51,7 +54,7 @@ int KVAPI KvSetBackgroundColor(int r, int g, int b) {
     return setOnView([&](View& v) { v.backgroundColor = packColor(r, g, b); });
 }
 int KVAPI KvGetBackgroundColor(int* r, int* g, int* b) {
-    if (!r || !g || !b) return -1;
+    if (!r || !g || !b) return refuseNull();
     return withCurrentView([&](View& v) {
         unpackColor(v.backgroundColor, r, g, b);
         return 0;
@@ -105,30 +108,31 @@ int KVAPI KvBoxTicksGetShow(int* flag) {
     return getFromView(flag, [](View& v) { return v.boxTicksShown; });
 }
 int KVAPI KvBoxSetTextColor(int axis, int r, int g, int b) {
-    if (!GGLAxe::validAxis(axis)) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
     return setOnView([&](View& v) { v.axes.formats[axis].textColor = static_cast<int>(packColor(r, g, b)); });
 }
 int KVAPI KvBoxGetTextColor(int axis, int* r, int* g, int* b) {
-    if (!GGLAxe::validAxis(axis) || !r || !g || !b) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
+    if (!r || !g || !b) return refuseNull();
     return withCurrentView([&](View& v) {
         unpackColor(static_cast<Color>(v.axes.formats[axis].textColor), r, g, b);
         return 0;
     });
 }
 int KVAPI KvBoxSetDecimalPlaces(int axis, int places) {
-    if (!GGLAxe::validAxis(axis)) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
     return setOnView([&](View& v) { v.axes.formats[axis].decimalPlaces = places; });
 }
 int KVAPI KvBoxGetDecimalPlaces(int axis, int* places) {
-    if (!GGLAxe::validAxis(axis)) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
     return getFromView(places, [&](View& v) { return v.axes.formats[axis].decimalPlaces; });
 }
 int KVAPI KvBoxSetCount(int axis, int count) {
-    if (!GGLAxe::validAxis(axis)) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
     return setOnView([&](View& v) { v.axes.formats[axis].tickCount = count; });
 }
 int KVAPI KvBoxGetCount(int axis, int* count) {
-    if (!GGLAxe::validAxis(axis)) return -1;
+    if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
     return getFromView(count, [&](View& v) { return v.axes.formats[axis].tickCount; });
 }
 int KVAPI KvBoxSetFontSize(double factor) {
@@ -152,40 +156,45 @@ int KVAPI KvTitleGetShow(int* flag) {
     return getFromView(flag, [](View& v) { return v.titleShown; });
 }
 int KVAPI KvTitleSetText(int line, const char* text) {
-    if (!TitleBlock::validLine(line) || !text) return -1;
+    if (!TitleBlock::validLine(line)) return refuseLine(line);
+    if (!text) return refuse("the title text is null");
     return setOnView([&](View& v) {
         v.title.lines[line].text = text;
         ++v.title.generation;
     });
 }
 int KVAPI KvTitleGetText(int line, char* buffer) {
-    if (!TitleBlock::validLine(line) || !buffer) return -1;
+    if (!TitleBlock::validLine(line)) return refuseLine(line);
+    if (!buffer) return refuseNull();
     return withCurrentView([&](View& v) {
         const std::string& text = v.title.lines[line].text;
-        if (text.empty()) return -1;
+        if (text.empty()) return refuse("title line %d has no text", line);
         std::memcpy(buffer, text.c_str(), text.size() + 1);
         return 0;
     });
 }
 int KVAPI KvTitleSetFont(int line, int height, const char* faceName) {
     KvLogFont font;
-    if (!TitleBlock::validLine(line) || !logFontFromFace(height, faceName, &font)) return -1;
+    if (!TitleBlock::validLine(line)) return refuseLine(line);
+    if (!logFontFromFace(height, faceName, &font)) return refuseFace();
     return setOnView([&](View& v) {
         v.title.lines[line].setFont(font);
         ++v.title.generation;
     });
 }
 int KVAPI KvTitleSetLOGFONT(int line, const KvLogFont* font) {
-    if (!TitleBlock::validLine(line) || !font) return -1;
+    if (!TitleBlock::validLine(line)) return refuseLine(line);
+    if (!font) return refuseNull();
     return setOnView([&](View& v) {
         v.title.lines[line].setFont(*font);
         ++v.title.generation;
     });
 }
 int KVAPI KvTitleGetLOGFONT(int line, KvLogFont* font) {
-    if (!TitleBlock::validLine(line) || !font) return -1;
+    if (!TitleBlock::validLine(line)) return refuseLine(line);
+    if (!font) return refuseNull();
     return withCurrentView([&](View& v) {
-        if (!v.title.lines[line].font) return -1;
+        if (!v.title.lines[line].font) return refuse("title line %d has no font of its own", line);
         *font = *v.title.lines[line].font;
         return 0;
     });
@@ -197,7 +206,7 @@ int KVAPI KvTitleSetBackgroundColor(int r, int g, int b) {
     });
 }
 int KVAPI KvTitleGetBackgroundColor(int* r, int* g, int* b) {
-    if (!r || !g || !b) return -1;
+    if (!r || !g || !b) return refuseNull();
     return withCurrentView([&](View& v) {
         unpackColor(v.title.backgroundColor, r, g, b);
         return 0;
@@ -215,7 +224,7 @@ int KVAPI KvSetContours(double width, int r, int g, int b) {
     });
 }
 int KVAPI KvGetContours(double* width, int* r, int* g, int* b) {
-    if (!width || !r || !g || !b) return -1;
+    if (!width || !r || !g || !b) return refuseNull();
     return withCurrentView([&](View& v) {
         *width = v.contourWidth;
         unpackColor(v.contourColor, r, g, b);
@@ -232,7 +241,7 @@ int KVAPI KvPointsSetLines(double width, int r, int g, int b) {
     });
 }
 int KVAPI KvPointsGetLines(double* width, int* r, int* g, int* b) {
-    if (!width || !r || !g || !b) return -1;
+    if (!width || !r || !g || !b) return refuseNull();
     return withCurrentView([&](View& v) {
         *width = v.pointWidth;
         unpackColor(v.pointColor, r, g, b);
@@ -272,7 +281,7 @@ int KVAPI KvGridSetSlicesEx(int firstColumn, int lastColumn, int firstRow, int l
     });
 }
 int KVAPI KvGridGetSlices(int* firstColumn, int* lastColumn, int* firstRow, int* lastRow) {
-    if (!firstColumn || !lastColumn || !firstRow || !lastRow) return -1;
+    if (!firstColumn || !lastColumn || !firstRow || !lastRow) return refuseNull();
     return withCurrentView([&](View& v) {
         *firstColumn = v.firstColumn;
         *lastColumn = v.lastColumn;
@@ -288,7 +297,7 @@ int KVAPI KvColorBarSetLevelsLimit(int firstLevel, int lastLevel) {
     });
 }
 int KVAPI KvColorBarGetLevelsLimit(int* firstLevel, int* lastLevel) {
-    if (!firstLevel || !lastLevel) return -1;
+    if (!firstLevel || !lastLevel) return refuseNull();
     return withCurrentView([&](View& v) {
         *firstLevel = v.firstLevel;
         *lastLevel = v.lastLevel;
@@ -304,9 +313,9 @@ int KVAPI KvImageSetSize(int width, int height) {
     });
 }
 int KVAPI KvImageSave(const char* path) {
-    if (!path) return -1;
+    if (!path) return refuse("the image path is null");
     return withCurrentView([&](View& v) {
-        if (!storePath(v.imagePath, path)) return -1;
+        if (!storePath(v.imagePath, path)) return refuse("the image path is longer than %zu bytes", sizeof v.imagePath - 1);
         if (platform::isWindow(v.window())) platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, 0, 0);
         return 0;
     });

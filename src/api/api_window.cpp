@@ -13,12 +13,13 @@ namespace {
 // or the view was closed meanwhile.
 int showAndRedraw(OpenGL3DOdivaView* view, WindowHandle window, bool toForeground) {
     showWindow(window, SW_SHOW);
-    if (!view->stateLock().wait()) return -1;
-    int result = -1;
-    if (!view->removed) {
+    if (!view->stateLock().wait()) return refuse("the view's state lock cannot be taken");
+    int result = 0;
+    if (view->removed) {
+        result = refuse("the current view was closed");
+    } else {
         view->redrawRequest();
         if (toForeground) setForegroundWindow(window);
-        result = 0;
     }
     view->stateLock().release();
     return result;
@@ -31,11 +32,12 @@ extern "C" {
 int KVAPI KvCreateObject(void) {
     theApp().armExitGuard();
     auto* view = new (std::nothrow) OpenGL3DOdivaView();
-    if (!view) return -1;
-    return theApp().registerView(view);
+    if (!view) return refuse("out of memory for a new view");
+    return exportResult(theApp().registerView(view));
 }
 
 int KVAPI KvClose(void) {
+    clearLastError();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     const WindowHandle window = view->window();
@@ -48,26 +50,28 @@ int KVAPI KvClose(void) {
 
 int KVAPI KvShowWindow(void) {
     theApp().armExitGuard();
+    clearLastError();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     const WindowHandle window = view->window();
     const int result = window != kNoWindow ? showAndRedraw(view, window, false) : startWindowThread(view);
     view->dropUser();
-    return result;
+    return exportResult(result);
 }
 
 int KVAPI KvActivateWindow(void) {
+    clearLastError();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     const WindowHandle window = view->window();
-    const int result = window != kNoWindow ? showAndRedraw(view, window, true) : -1;
+    const int result = window != kNoWindow ? showAndRedraw(view, window, true) : refuse("the view has no window");
     view->dropUser();
-    return result;
+    return exportResult(result);
 }
 
 int KVAPI KvHideWindow(void) {
     return withCurrentView([](OpenGL3DOdivaView& v) {
-        if (v.window() == kNoWindow) return -1;
+        if (v.window() == kNoWindow) return refuse("the view has no window");
         // The window thread calls the host callback with 1 when the window was visible.
         showWindow(v.window(), SW_HIDE);
         return 0;
@@ -86,10 +90,11 @@ int KVAPI KvMoveWindow(int x, int y, int width, int height) {
 }
 
 int KVAPI KvGetWindowPosition(int* x, int* y, int* width, int* height) {
-    if (!x || !y || !width || !height) return -1;
+    if (!x || !y || !width || !height) return refuseNull();
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         Rect r;
-        if (v.window() == kNoWindow || !getWindowRect(v.window(), &r)) return -1;
+        if (v.window() == kNoWindow) return refuse("the view has no window");
+        if (!getWindowRect(v.window(), &r)) return refuse("the window's rectangle cannot be read");
         *x = r.x;
         *y = r.y;
         *width = r.width;

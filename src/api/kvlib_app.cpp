@@ -2,6 +2,8 @@
 #include "api/kvlib_app.h"
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -9,6 +11,24 @@ namespace kv {
 
 namespace {
 constexpr int kRegistryWaitMs = 5000;
+}
+
+int refuse(const char* format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    setLastError("%s", reason);
+    return -1;
+}
+
+int exportResult(int result) {
+    if (result >= 0)
+        clearLastError();
+    else if (lastError()[0] == '\0')
+        setLastError("the call was refused");
+    return result;
 }
 
 CKvLibApp& theApp() {
@@ -33,13 +53,13 @@ int CKvLibApp::registerView(OpenGL3DOdivaView* view) {
     });
     if (!lockRegistry()) {
         delete view;  // unreachable once unregistered
-        return -1;
+        return refuse("the view registry is busy: its lock timed out after %d ms", kRegistryWaitMs);
     }
     const int id = nextId_;
     view->id = id;
     if (!registry_.add(view)) {  // add deleted the view
         unlockRegistry();
-        return -1;
+        return refuse("the view registry cannot grow: out of memory");
     }
     currentId_ = id;
     ++nextId_;
@@ -48,7 +68,14 @@ int CKvLibApp::registerView(OpenGL3DOdivaView* view) {
 }
 
 OpenGL3DOdivaView* CKvLibApp::useCurrent() {
-    if (!lockRegistry()) return nullptr;
+    if (!registryLock()) {  // no view was ever created
+        setLastError("no current view");
+        return nullptr;
+    }
+    if (!lockRegistry()) {
+        setLastError("the view registry is busy: its lock timed out after %d ms", kRegistryWaitMs);
+        return nullptr;
+    }
     OpenGL3DOdivaView* found = nullptr;
     for (int i = registry_.count() - 1; i >= 0; --i) {
         if (registry_[i]->id == currentId_) {
@@ -56,7 +83,12 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
             break;
         }
     }
-    if (found == t_viewLockedHere) found = nullptr;
+    if (!found) {
+        setLastError("no current view");
+    } else if (found == t_viewLockedHere) {
+        setLastError("the current view cannot be called from its own window callback");
+        found = nullptr;
+    }
     if (found) found->addUser();
     unlockRegistry();
     return found;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/error.h"
 #include "common/gtarray.h"
 #include "kvlib/kvlib.h"
 #include "platform/platform.h"
@@ -30,9 +31,10 @@ public:
     // The body of KvCreateObject: registers the view, gives it the next id and makes it
     // current. -1 (and the view deleted) when the registry lock cannot be taken.
     int registerView(OpenGL3DOdivaView* view);
-    // The current view with one user added (dropUser when done), or null. Null too when this
-    // thread already holds that view's state lock (the host callback inside the window
-    // procedure): any call that waited for the lock would hang the window thread.
+    // The current view with one user added (dropUser when done), or null with the reason
+    // left on this thread. Null too when this thread already holds that view's state lock
+    // (the host callback inside the window procedure): any call that waited for the lock
+    // would hang the window thread.
     OpenGL3DOdivaView* useCurrent();
     OpenGL3DOdivaView* findById(int id);
     OpenGL3DOdivaView* findByWindow(platform::WindowHandle window);
@@ -79,20 +81,36 @@ private:
 
 CKvLibApp& theApp();
 
+// An export's refusal: leaves the reason KvGetLastError reports on this thread and gives -1.
+// The text is short English ("colour index 1300 is outside 0..1255").
+int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline int refuseNull() { return refuse("a pointer argument is null"); }
+inline int refuseFace() { return refuse("the font face name is null or longer than 31 bytes"); }
+// An export's result as it leaves: a success (non-negative) clears this thread's reason, a
+// failure keeps the reason the failing code left, or gets a plain one when it left none.
+// Neither path allocates.
+int exportResult(int result);
+
 // The frame of an export: find the current view, take its state lock, run op, release.
 // -1 when there is no current view, the lock cannot be taken or the view was closed
-// meanwhile; otherwise what op returns.
+// meanwhile; otherwise what op returns. The reason of a -1 is left for KvGetLastError.
 template <class Op>
 int withCurrentView(Op&& op) {
+    clearLastError();
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     int result = -1;
     if (view->stateLock().wait()) {
-        if (!view->removed) result = op(*view);
+        if (!view->removed)
+            result = op(*view);
+        else
+            setLastError("the current view was closed");
         view->stateLock().release();
+    } else {
+        setLastError("the view's state lock cannot be taken");
     }
     view->dropUser();
-    return result;
+    return exportResult(result);
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 // lock; the host side only posts to the window while it holds that lock.
 #include "api/window_thread.h"
 
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -41,6 +42,13 @@ void abandonWindow(OpenGL3DOdivaView* view, int status) {
     destroyWindow(window);
 }
 
+// Copies this (window) thread's reason into the view, for the host thread that waits on the
+// start lock to report.
+void keepFailure(OpenGL3DOdivaView* view, const char* what) {
+    std::snprintf(view->windowFailure, sizeof view->windowFailure, "%s: %s", what,
+                  lastError()[0] ? lastError() : "no reason given");
+}
+
 void windowThreadMain(OpenGL3DOdivaView* view) {
     view->windowStatus = -1;
     registerClass("KvLib", &kvWindowProc);  // a second registration fails harmlessly
@@ -54,6 +62,7 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
     });
     const WindowHandle window = createWindow("KvLib", "3D view", x, y, width, height);
     if (window == kNoWindow) {
+        keepFailure(view, "the window cannot be created");
         view->windowStatus = -100;
         view->threadStarted = false;
         view->startLock().release();
@@ -72,6 +81,7 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
     else if (!view->createContext())
         status = -4;
     if (status != 0) {
+        keepFailure(view, "the window's GL context cannot be made");
         abandonWindow(view, status);
         view->threadStarted = false;
         view->startLock().release();
@@ -136,8 +146,12 @@ int startWindowThread(OpenGL3DOdivaView* view) {
             view->startLock().release();
         }
     }
-    if (!view->startLock().wait()) return -1;
+    if (!view->startLock().wait()) return refuse("the view's start lock cannot be taken");
     const int status = view->windowStatus;
+    if (status == -1)
+        refuse("the window thread cannot be started");
+    else if (status < 0)
+        refuse("%s", view->windowFailure);
     view->startLock().release();
     return status;
 }

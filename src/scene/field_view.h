@@ -90,6 +90,9 @@ public:
     int id = -1;
     // Result of the window thread's start: 0, -2, -3, -4, -100; -1 until then.
     int windowStatus = -1;
+    // Why the start failed, copied from the window thread for the host thread's reason.
+    // Guarded by the start lock, like threadStarted.
+    char windowFailure[256] = "";
     // Where the window is created and moved to (outer window, screen pixels).
     int rectX = platform::CW_USEDEFAULT, rectY = platform::CW_USEDEFAULT;
     int rectWidth = platform::CW_USEDEFAULT, rectHeight = platform::CW_USEDEFAULT;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "api/kvlib_app.h"
 #include "kvlib/kvlib.h"
@@ -11,7 +12,7 @@ namespace {
 
 void KVAPI noCallback(int32_t) {}
 
-// Every export except KvCreateObject refuses before any view exists. Runs in a fresh
+// Every export except KvCreateObject refuses before any view exists, and says why. Runs in a fresh
 // process so that views made by other tests do not exist yet.
 int callEveryExportBeforeAnyView() {
     int failures = 0;
@@ -20,7 +21,7 @@ int callEveryExportBeforeAnyView() {
     KvLogFont font{};
     char text[64] = "";
     auto expectRefused = [&](int result) {
-        if (result != -1) ++failures;
+        if (result != -1 || std::strcmp(KvGetLastError(), "no current view") != 0) ++failures;
     };
     expectRefused(KvClose());
     expectRefused(KvShowWindow());

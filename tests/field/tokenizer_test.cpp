@@ -196,11 +196,16 @@ TEST(ParseFirstToken, PlainDecimalsMatchStrtod) {
                                         "0.30000000000000004", "1.7976931348623157",
                                         "0.0000000000000000000001", "123456789.123456789"};
     for (int i = 0; i < 100000; ++i) {
-        std::string s(static_cast<size_t>(length(random)), '0');
-        for (char& ch : s) ch = static_cast<char>('0' + digit(random));
-        const size_t point = std::uniform_int_distribution<size_t>(0, s.size())(random);
-        if (point < s.size() || random() % 2) s.insert(point, ".");
-        if (random() % 3 == 0) s.insert(0, "-");
+        std::string digits(static_cast<size_t>(length(random)), '0');
+        for (char& ch : digits) ch = static_cast<char>('0' + digit(random));
+        const size_t point = std::uniform_int_distribution<size_t>(0, digits.size())(random);
+        const bool withPoint = point < digits.size() || random() % 2;
+        const bool negative = random() % 3 == 0;
+        // Built by appending: g++ 12 at -O3 misreads inserts into the middle as overlapping.
+        std::string s = negative ? "-" : "";
+        s.append(digits, 0, point);
+        if (withPoint) s += '.';
+        s.append(digits, point);
         numbers.push_back(s);
     }
     for (const auto& s : numbers) {

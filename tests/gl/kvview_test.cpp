@@ -50,6 +50,12 @@ TEST(KvViewTool, RendersTheSampleGridToAnImage) {
 
 TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
     const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    const std::string scratch = ::testing::TempDir() + "kvview_cases" + std::to_string(getpid());
+    const std::string noPoints = scratch + ".pts", image = scratch + ".png";
+    if (FILE* f = std::fopen(noPoints.c_str(), "w")) {
+        std::fputs("x y z\n1 2\nlabel, 3, 4\n", f);
+        std::fclose(f);
+    }
     struct Case {
         const char* name;
         std::string arguments;
@@ -62,8 +68,16 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         {"size without value", grid + " --size", 2, "needs a value"},
         {"bad bands", grid + " --bands 2000 --out x.png", 2, "--bands"},
         {"bad background", grid + " --background 1,2 --out x.png", 2, "--background"},
-        {"missing grid file", "/nonexistent/grid.grd --out x.png", 1, "cannot read grid file"},
-        {"missing points file", grid + " --points /nonexistent.pts --out x.png", 1, "cannot read points file"},
+        {"missing grid file", "/nonexistent/grid.grd --out x.png", 1,
+         "cannot read grid file /nonexistent/grid.grd: No such file or directory"},
+        {"grid file is a directory", "/tmp --out x.png", 1, "grid file /tmp is a directory"},
+        {"missing points file", grid + " --points /nonexistent.pts --out x.png", 1,
+         "cannot read points file /nonexistent.pts: No such file or directory"},
+        {"points file is a directory", grid + " --points /tmp --out x.png", 1, "points file /tmp is a directory"},
+        {"points file without points", grid + " --points " + noPoints + " --out " + image, 0, "holds no points"},
+        {"image neither PNG nor BMP", grid + " --out view.jpg", 2, "must end in .png or .bmp"},
+        {"image without extension", grid + " --out view", 2, "must end in .png or .bmp"},
+        {"extension only in a folder name", grid + " --out out.png/view", 2, "must end in .png or .bmp"},
         {"not a grid", std::string(KV_EXAMPLES) + "/sample.pts --out /tmp/kv_never.png", 1, "holds no grid"},
     };
     for (const auto& c : cases) {
@@ -72,6 +86,9 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;
     }
     EXPECT_EQ(runKvview("--help"), 0);
+    EXPECT_EQ(runKvview("--version"), 0);
+    std::remove(noPoints.c_str());
+    std::remove(image.c_str());
 }
 
 // The README's host example, run as written with Enter already pressed.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -188,8 +189,9 @@ TEST(ReadBmp, CoreHeaderReadsLikeItsInfoHeaderEquivalent) {
 
 TEST(ReadBmp, TopDownFileIsStoredBottomUp) {
     const Bytes rows = patternRows(8, 4);
-    Bytes flipped;
-    for (int y = 3; y >= 0; --y) flipped.insert(flipped.end(), rows.begin() + y * 8, rows.begin() + y * 8 + 8);
+    // Sized once and filled row by row: growing it by inserts trips a false g++ 12 -O3 warning.
+    Bytes flipped(rows.size());
+    for (int y = 0; y < 4; ++y) std::copy_n(rows.begin() + y * 8, 8, flipped.begin() + (3 - y) * 8);
     const kv::PackedDib up = parse(bmpBytes(infoHeader(2, 4, 24), {}, rows));
     const kv::PackedDib down = parse(bmpBytes(infoHeader(2, -4, 24), {}, flipped));
     ASSERT_TRUE(down.valid()) << kv::lastError();

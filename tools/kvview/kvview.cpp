@@ -2,10 +2,13 @@
 // renders it to an image without a window. Uses only the public header.
 //
 //   kvview GRID [options]                 interactive window (needs a display)
-//   kvview GRID --out FILE [--size WxH]   render headless to FILE (.png, else .bmp) and exit
+//   kvview GRID --out FILE [--size WxH]   render headless to FILE (.png or .bmp) and exit
 #include <kvlib/kvlib.h>
 
+#include <strings.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +39,7 @@ struct Options {
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: kvview GRID [options]\n"
-                 "  --out FILE          render without a window to FILE (.png, else 24-bit .bmp) and exit\n"
+                 "  --out FILE          render without a window to FILE (.png, or .bmp for 24-bit BMP) and exit\n"
                  "  --size WxH          image size for --out (default 800x800)\n"
                  "  --points FILE       show the points of a points file\n"
                  "  --rotate X,Y,Z      rotation angles in degrees\n"
@@ -46,6 +49,7 @@ void usage(FILE* to) {
                  "  --background R,G,B  background colour, components 0..255\n"
                  "  --box               show the box around the data\n"
                  "  --title TEXT        first title line\n"
+                 "  --version           the version\n"
                  "  --help              this text\n");
 }
 
@@ -82,7 +86,14 @@ bool parseDoubles(const char* text, double* values, int count) {
     return true;
 }
 
-// 0: parsed; 1: --help; 2: bad options (message printed).
+// The image writer picks PNG for ".png" and BMP for anything else; a name that is neither
+// would get BMP bytes under a misleading extension.
+bool imageExtension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    return dot && !std::strchr(dot, '/') && (strcasecmp(dot, ".png") == 0 || strcasecmp(dot, ".bmp") == 0);
+}
+
+// 0: parsed; 1: --help or --version; 2: bad options (message printed).
 int parseArguments(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -96,8 +107,15 @@ int parseArguments(int argc, char** argv, Options* o) {
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 1;
+        } else if (a == "--version") {
+            std::printf("kvview %s\n", KV_VERSION);
+            return 1;
         } else if (a == "--out") {
             if (!(o->out = value())) return 2;
+            if (!imageExtension(o->out)) {
+                std::fprintf(stderr, "kvview: --out %s: the image name must end in .png or .bmp\n", o->out);
+                return 2;
+            }
         } else if (a == "--points") {
             if (!(o->points = value())) return 2;
         } else if (a == "--title") {
@@ -168,11 +186,53 @@ int parseArguments(int argc, char** argv, Options* o) {
     return 0;
 }
 
-bool readable(const char* path) {
+// True when path is a file kvview can open; else prints why, naming the file by its role.
+bool readable(const char* role, const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        std::fprintf(stderr, "kvview: cannot read %s file %s: %s\n", role, path, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "kvview: %s file %s is a directory, not a file\n", role, path);
+        return false;
+    }
     FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    if (!f) {
+        std::fprintf(stderr, "kvview: cannot open %s file %s: %s\n", role, path, std::strerror(errno));
+        return false;
+    }
     std::fclose(f);
     return true;
+}
+
+// Whether any line of a points file starts with three numbers, as the library reads points
+// (separators: spaces, tabs, commas, semicolons and quotes). The library takes a file without
+// points silently, so kvview looks first to tell the user.
+bool holdsPoints(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        int numbers = 0;
+        for (char* token = std::strtok(line, " \t,;\"\r\n"); token && numbers < 3;
+             token = std::strtok(nullptr, " \t,;\"\r\n")) {
+            char* end = nullptr;
+            std::strtod(token, &end);
+            if (end == token || *end != '\0') break;
+            ++numbers;
+        }
+        found = numbers == 3;
+    }
+    std::fclose(f);
+    return found;
+}
+
+// The library's reason for the call that just failed.
+const char* reason() {
+    const char* text = KvGetLastError();
+    return text && *text ? text : "no reason given";
 }
 
 std::atomic<bool> g_windowGone{false};
@@ -187,14 +247,10 @@ int main(int argc, char** argv) {
     const int parsed = parseArguments(argc, argv, &o);
     if (parsed == 1) return 0;
     if (parsed != 0) return 2;
-    if (!readable(o.grid)) {
-        std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
-        return 1;
-    }
-    if (o.points && !readable(o.points)) {
-        std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
-        return 1;
-    }
+    if (!readable("grid", o.grid)) return 1;
+    if (o.points && !readable("points", o.points)) return 1;
+    if (o.points && !holdsPoints(o.points))
+        std::fprintf(stderr, "kvview: points file %s holds no points (lines of x, y, z); none are shown\n", o.points);
     if (o.out) {
         // Rendering to a file needs no window on the screen: without a display the
         // library renders off-screen.
@@ -208,7 +264,7 @@ int main(int argc, char** argv) {
     }
 
     if (KvCreateObject() < 0) {
-        std::fprintf(stderr, "kvview: cannot create a view\n");
+        std::fprintf(stderr, "kvview: cannot create a view: %s\n", reason());
         return 1;
     }
     KvSetCallbackfunction(onWindowEvent);
@@ -217,7 +273,7 @@ int main(int argc, char** argv) {
     // Data and settings go in before the window opens: the window then builds the scene
     // once, with its first frame, instead of showing an empty view and rebuilding.
     if (KvLoadGrid(o.grid) != 0) {
-        std::fprintf(stderr, "kvview: cannot read grid file %s\n", o.grid);
+        std::fprintf(stderr, "kvview: cannot read grid file %s: %s\n", o.grid, reason());
         return 1;
     }
     int nx = 0, ny = 0;
@@ -226,7 +282,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (o.points && KvLoadPoints(o.points) != 0) {
-        std::fprintf(stderr, "kvview: cannot read points file %s\n", o.points);
+        std::fprintf(stderr, "kvview: cannot read points file %s: %s\n", o.points, reason());
         return 1;
     }
     if (o.bands > 0) KvColorBarSetColorsCount(o.bands);
@@ -240,7 +296,7 @@ int main(int argc, char** argv) {
 
     const int status = KvShowWindow();
     if (status != 0) {
-        std::fprintf(stderr, "kvview: cannot open the view's window (status %d)\n", status);
+        std::fprintf(stderr, "kvview: cannot open the view's window (status %d): %s\n", status, reason());
         return 1;
     }
 
@@ -249,7 +305,7 @@ int main(int argc, char** argv) {
         // image is rendered.
         KvHideWindow();
         if (KvImageSave(o.out) != 0) {
-            std::fprintf(stderr, "kvview: cannot save to %s\n", o.out);
+            std::fprintf(stderr, "kvview: cannot save to %s: %s\n", o.out, reason());
             KvClose();
             return 1;
         }
