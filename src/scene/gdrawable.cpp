@@ -1,8 +1,9 @@
-// gdrawable.cpp - drawable arrays, their growth and trimming, and the display lists built
-// from them with OpenGL 1.1 client-side vertex arrays.
+// gdrawable.cpp - drawable arrays, their growth and trimming, and their GL copy: buffer
+// objects for the kinds that grow with the data, display lists for the small fixed ones.
 #include "scene/gdrawable.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <climits>
@@ -270,7 +271,41 @@ bool GDrawable::validIndexBody() const {
     }
 }
 
-bool GDrawable::compile() {
+void GDrawable::issueBody(uintptr_t indexBase, int indexCount) const {
+    auto at = [indexBase](long long i) {
+        return reinterpret_cast<const void*>(indexBase + static_cast<uintptr_t>(i) * sizeof(GLuint));
+    };
+    switch (kind) {
+        case kDrawableBox:
+            glDrawElements(GL_LINES, 24, GL_UNSIGNED_INT, kBoxEdges);
+            break;
+        case kDrawableTriangles: {
+            const int calls = triangleDrawCallCount(indexCount);
+            for (int c = 0; c < calls; ++c) {
+                const DrawRange r = triangleDrawCall(indexCount, c);
+                glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, at(r.first));
+            }
+            break;
+        }
+        case kDrawableTexturedQuad:
+            setColor(color);
+            glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, kQuadCorners);
+            break;
+        case kDrawablePoints:
+        case kDrawablePartLines: {
+            glLineWidth(static_cast<GLfloat>(lineWidth));
+            setColor(lineColor);
+            // Every pair of indices is one segment: a single GL_LINES call draws what one
+            // two-index strip per segment would.
+            if (indexCount > 0) glDrawElements(GL_LINES, indexCount, GL_UNSIGNED_INT, at(0));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool GDrawable::compileList(bool bodyOk) {
     if (listId_ == -1) {
         const GLuint id = glGenLists(1);
         if (id == 0) {
@@ -282,7 +317,6 @@ bool GDrawable::compile() {
     const GLuint list = static_cast<GLuint>(listId_);
     glDeleteLists(list, 1);
 
-    const bool bodyOk = validIndexBody();
     const bool textured = texCoords_ != nullptr;
     if (vertices_) {
         glVertexPointer(3, GL_FLOAT, 0, vertices_);
@@ -305,39 +339,8 @@ bool GDrawable::compile() {
     glCheckPoint("Drawable arrays");
 
     glNewList(list, GL_COMPILE);
-    if (bodyOk && vertices_) {
-        const GLuint* idx = reinterpret_cast<const GLuint*>(indices_);
-        switch (kind) {
-            case kDrawableBox:
-                glDrawElements(GL_LINES, 24, GL_UNSIGNED_INT, kBoxEdges);
-                break;
-            case kDrawableTriangles:
-                if (idx) {
-                    const int calls = triangleDrawCallCount(indexCount_);
-                    for (int c = 0; c < calls; ++c) {
-                        const DrawRange r = triangleDrawCall(indexCount_, c);
-                        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, idx + r.first);
-                    }
-                }
-                break;
-            case kDrawableTexturedQuad:
-                setColor(color);
-                glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, kQuadCorners);
-                break;
-            case kDrawablePoints:
-            case kDrawablePartLines:
-                glLineWidth(static_cast<GLfloat>(lineWidth));
-                setColor(lineColor);
-                if (idx) {
-                    const int strips = std::min(vertexCount_ / 2, indexCount_ / 2);
-                    for (int i = 0; i < strips; ++i)
-                        glDrawElements(GL_LINE_STRIP, 2, GL_UNSIGNED_INT, idx + 2 * i);
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    if (bodyOk && vertices_ && (indices_ || !usesBuffers(kind)))
+        issueBody(reinterpret_cast<uintptr_t>(indices_), bodyIndexCount());
     glEndList();
     glCheckPoint("Drawable list");
 
@@ -348,7 +351,64 @@ bool GDrawable::compile() {
         glDisable(GL_TEXTURE_2D);
     }
     if (vertices_) glDisableClientState(GL_VERTEX_ARRAY);
+    return true;
+}
+
+bool GDrawable::upload(bool bodyOk) {
+    if (!vertexBuffer_) glGenBuffers(1, &vertexBuffer_);
+    if (!indexBuffer_) glGenBuffers(1, &indexBuffer_);
+    if (!vertexBuffer_ || !indexBuffer_) {
+        setLastError("Drawable: cannot upload \"%s\": glGenBuffers gave no buffer", name_ ? name_ : "");
+        gpu_ = GpuLayout{};
+        return false;
+    }
+    const int indexCount = bodyIndexCount();
+    const bool empty = !bodyOk || !vertices_ || !indices_ || vertexCount_ <= 0 || indexCount <= 0;
+    GpuLayout layout;
+    // One block per drawable: positions, then normals, colours and texture coordinates when
+    // present, each tightly packed as the client arrays are.
+    const size_t n = empty ? 0 : static_cast<size_t>(vertexCount_);
+    const size_t triple = 3 * n * sizeof(float);
+    const size_t texBytes = texCoords_ ? std::min<size_t>(2 * n, static_cast<size_t>(texCoordCount_)) * sizeof(float) : 0;
+    size_t bytes = triple;
+    if (normals_ && n) layout.normals = static_cast<long long>(bytes), bytes += triple;
+    if (colors_ && n) layout.colors = static_cast<long long>(bytes), bytes += triple;
+    if (texBytes) layout.texCoords = static_cast<long long>(bytes), bytes += texBytes;
+
+    (void)glGetError();
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    if (n) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(triple), vertices_);
+        if (layout.normals >= 0) glBufferSubData(GL_ARRAY_BUFFER, layout.normals, static_cast<GLsizeiptr>(triple), normals_);
+        if (layout.colors >= 0) glBufferSubData(GL_ARRAY_BUFFER, layout.colors, static_cast<GLsizeiptr>(triple), colors_);
+        if (layout.texCoords >= 0)
+            glBufferSubData(GL_ARRAY_BUFFER, layout.texCoords, static_cast<GLsizeiptr>(texBytes), texCoords_);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const size_t indexBytes = empty ? 0 : static_cast<size_t>(indexCount) * sizeof(GLuint);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), empty ? nullptr : indices_,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        setLastError("Drawable: cannot upload \"%s\": out of GL memory", name_ ? name_ : "");
+        gpu_ = GpuLayout{};
+        return false;
+    }
+    if (!empty) {
+        layout.vertexCount = vertexCount_;
+        layout.indexCount = indexCount;
+    }
+    gpu_ = layout;
+    return true;
+}
+
+bool GDrawable::compile() {
+    const bool bodyOk = validIndexBody();
+    const bool ok = usesBuffers(kind) ? upload(bodyOk) : compileList(bodyOk);
     needsCompile = 0;
+    if (!ok) return false;
     if (!bodyOk) {
         setLastError("Drawable: cannot compile \"%s\": its indices point outside its vertices",
                      name_ ? name_ : "");
@@ -357,8 +417,37 @@ bool GDrawable::compile() {
     return true;
 }
 
+void GDrawable::drawBuffers() const {
+    if (gpu_.indexCount <= 0) return;
+    auto offset = [](long long bytes) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(bytes)); };
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glVertexPointer(3, GL_FLOAT, 0, offset(0));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (gpu_.normals >= 0) {
+        glNormalPointer(GL_FLOAT, 0, offset(gpu_.normals));
+        glEnableClientState(GL_NORMAL_ARRAY);
+    }
+    if (gpu_.colors >= 0) {
+        glColorPointer(3, GL_FLOAT, 0, offset(gpu_.colors));
+        glEnableClientState(GL_COLOR_ARRAY);
+    }
+    if (gpu_.texCoords >= 0) {
+        glTexCoordPointer(2, GL_FLOAT, 0, offset(gpu_.texCoords));
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    issueBody(0, gpu_.indexCount);
+    if (gpu_.normals >= 0) glDisableClientState(GL_NORMAL_ARRAY);
+    if (gpu_.colors >= 0) glDisableClientState(GL_COLOR_ARRAY);
+    if (gpu_.texCoords >= 0) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void GDrawable::draw() const {
-    if (!shown || listId_ < 0) return;
+    const bool buffers = usesBuffers(kind);
+    if (!shown || (buffers ? !vertexBuffer_ : listId_ < 0)) return;
     glLineWidth(static_cast<GLfloat>(lineWidth));
     if (lit) {
         glEnable(GL_LIGHTING);
@@ -377,10 +466,13 @@ void GDrawable::draw() const {
     } else {
         glPolygonMode(GL_FRONT_AND_BACK, fill ? GL_FILL : GL_LINE);
     }
-    glCallList(static_cast<GLuint>(listId_));
+    if (buffers)
+        drawBuffers();
+    else
+        glCallList(static_cast<GLuint>(listId_));
     if (textured) {
         // The polygon mode stays GL_LINE for the drawables that follow; each untextured
-        // drawable sets its own mode before its list is called.
+        // drawable sets its own mode before it is drawn.
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glDisable(GL_TEXTURE_2D);
     }
@@ -390,7 +482,11 @@ void GDrawable::draw() const {
 
 void GDrawable::releaseList() {
     if (listId_ >= 0) glDeleteLists(static_cast<GLuint>(listId_), 1);
+    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
     listId_ = -1;
+    vertexBuffer_ = indexBuffer_ = 0;
+    gpu_ = GpuLayout{};
     needsCompile = 1;
 }
 
@@ -407,8 +503,12 @@ GDrawable* GDrawables::createOrReplace(const char* name) {
     for (int i = 0; i < count(); ++i) {
         GDrawable* old = at(i);
         if (old->name_ && std::strcmp(old->name_, name) == 0) {
-            // The successor recompiles into the same list, so no list is left behind.
+            // The successor compiles into the same list and buffers, so none is left
+            // behind; until then it draws what they hold, as the old drawable did.
             fresh->listId_ = old->listId_;
+            fresh->vertexBuffer_ = old->vertexBuffer_;
+            fresh->indexBuffer_ = old->indexBuffer_;
+            fresh->gpu_ = old->gpu_;
             replace(i, fresh);
             return fresh;
         }

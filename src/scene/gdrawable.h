@@ -1,7 +1,8 @@
 // gdrawable.h - one piece of scene geometry (GDrawable) and a view's ordered list of them
-// (GDrawables): client-side arrays in scene units, drawing attributes, and the display list
-// compiled from them. Compile and draw need the view's GL context current; everything else
-// is plain memory work and runs without GL.
+// (GDrawables): client-side arrays in scene units, drawing attributes, and their copy on the
+// GL side: vertex buffer objects for the kinds that grow with the data (triangles, point and
+// contour lines), a display list for the small fixed ones (box, textured quad). Compile and
+// draw need the view's GL context current; everything else is plain memory work without GL.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ DrawRange triangleDrawCall(int indexCount, int call);
 class GDrawable {
 public:
     GDrawable() = default;
-    ~GDrawable();  // frees the arrays and the name; the display list belongs to the GL context
+    ~GDrawable();  // frees the arrays and the name; the GL objects belong to the GL context
     GDrawable(const GDrawable&) = delete;
     GDrawable& operator=(const GDrawable&) = delete;
 
@@ -51,7 +52,7 @@ public:
     double lineWidth = 1.0;
     int lit = 1;                 // lighting on while this drawable is drawn
     int textureIndex = -1;       // index into the view's textures, bound before drawing
-    int needsCompile = 1;        // 1: compile at the next scene rebuild
+    int needsCompile = 1;        // 1: compile (or upload) at the next scene rebuild
     float zOffset = 0.0f;        // drawn translated by (0, 0, zOffset) when not 0
     int vertexGrowth = 1000;     // growth steps, in floats (vertices) and ints (indices)
     int indexGrowth = 1000;
@@ -80,6 +81,16 @@ public:
     float* texCoords() { return texCoords_; }
     const float* texCoords() const { return texCoords_; }
     int listId() const { return listId_; }
+    // The kinds kept in buffer objects rather than a display list: those whose size follows
+    // the data, where compiling a list would copy every array once more inside the driver.
+    static bool usesBuffers(int kind) {
+        return kind == kDrawableTriangles || kind == kDrawablePoints || kind == kDrawablePartLines;
+    }
+    // Buffer objects of the last upload (0 before the first one), and how many indices it
+    // draws (0 for an empty or refused upload).
+    unsigned vertexBufferId() const { return vertexBuffer_; }
+    unsigned indexBufferId() const { return indexBuffer_; }
+    int uploadedIndexCount() const { return gpu_.indexCount; }
 
     // Room for `more` vertices: when 3 x (count + more) floats exceed the capacity, the
     // vertex array (with normals and colours for the triangle kind or when present) grows
@@ -125,19 +136,41 @@ public:
     // Shrinks arrays that carry more than 5% slack to their exact size.
     void trim();
 
-    // GL context current. Compiles the arrays into the display list (generated once, then
-    // reused). A drawable whose indices point outside its vertices compiles to an empty
-    // list and returns false. needsCompile becomes 0.
+    // GL context current. Buffer kinds: uploads the arrays into the drawable's buffer
+    // objects (generated once, then refilled). Other kinds: compiles them into the display
+    // list (generated once, then reused). A drawable whose indices point outside its
+    // vertices draws nothing and returns false. needsCompile becomes 0.
     bool compile();
-    // Calls the list with this drawable's attributes; nothing when hidden or never compiled.
+    // Draws the GL copy with this drawable's attributes; nothing when hidden or never
+    // compiled. Leaves no buffer bound and no client array enabled.
     void draw() const;
-    // GL context current: deletes the display list; the next compile generates a new one.
+    // GL context current: deletes the display list and the buffers; the next compile makes
+    // new ones.
     void releaseList();
 
 private:
     friend class GDrawables;  // hands a replaced drawable's list id to its successor
 
     bool validIndexBody() const;  // the body reads only inside the arrays
+    // The kind's draw calls with the arrays already pointed at; `indexBase` is the address
+    // (client arrays) or byte offset (bound index buffer) of the first index.
+    void issueBody(uintptr_t indexBase, int indexCount) const;
+    // Indices the body reads: all of them for triangles, whole pairs for the line kinds.
+    int bodyIndexCount() const {
+        if (kind == kDrawableTriangles) return indexCount_;
+        const int pairs = vertexCount_ / 2 < indexCount_ / 2 ? vertexCount_ / 2 : indexCount_ / 2;
+        return 2 * pairs;
+    }
+    bool compileList(bool bodyOk);
+    bool upload(bool bodyOk);
+    void drawBuffers() const;
+
+    // Where the last upload put each array in the vertex buffer (byte offsets; -1 absent).
+    struct GpuLayout {
+        long long normals = -1, colors = -1, texCoords = -1;
+        int vertexCount = 0;
+        int indexCount = 0;
+    };
 
     char* name_ = nullptr;
     float* vertices_ = nullptr;
@@ -152,6 +185,9 @@ private:
     int texCoordCount_ = 0;
     int texCoordCapacity_ = 0;
     int listId_ = -1;
+    unsigned vertexBuffer_ = 0;
+    unsigned indexBuffer_ = 0;
+    GpuLayout gpu_;
 };
 
 // Binds texture `index` of the view's texture array (creating its GL object on first use);
@@ -173,9 +209,9 @@ public:
     TextureList* textures = nullptr;  // the view's textures, set when its window is created
 
     // A fresh drawable with the defaults and this name. A drawable of that name is destroyed
-    // and the new one takes its place in the list (and its display list id, so replacing a
-    // layer does not leak lists); otherwise the new one is appended. Null when memory runs
-    // out or name is null.
+    // and the new one takes its place in the list (and its display list and buffer ids, so
+    // replacing a layer leaks no GL object); otherwise the new one is appended. Null when
+    // memory runs out or name is null.
     GDrawable* createOrReplace(const char* name);
     GDrawable* find(const char* name) const;
 
@@ -184,7 +220,8 @@ public:
     bool compileAll(bool force);
     // GL context current. Binds each drawable's texture when it has one, then draws it.
     void drawAll() const;
-    // GL context current: deletes every display list (before the context goes away).
+    // GL context current: deletes every display list and buffer (before the context goes
+    // away).
     void releaseLists();
 };
 

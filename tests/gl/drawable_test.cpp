@@ -1,6 +1,7 @@
-// Drawables on a headless GL context: display lists compiled from the arrays, drawn with
-// their attributes, read back as pixels.
+// Drawables on a headless GL context: buffers uploaded and display lists compiled from the
+// arrays, drawn with their attributes, read back as pixels.
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,17 +86,20 @@ TEST_F(DrawableGL, TrianglesAreDrawnWithTheirVertexColours) {
     EXPECT_EQ(pixel(48, 32), kBlack);
 }
 
-TEST_F(DrawableGL, EmptyDrawableCompilesToAnEmptyList) {
+TEST_F(DrawableGL, EmptyDrawableUploadsNothingAndDrawsNothing) {
     kv::GDrawable d;
     makeSurface(d);
     ASSERT_TRUE(d.compile());
-    ASSERT_GT(d.listId(), 0);
-    EXPECT_TRUE(glIsList(static_cast<GLuint>(d.listId())));
+    ASSERT_NE(d.vertexBufferId(), 0u);
+    EXPECT_TRUE(glIsBuffer(d.vertexBufferId()));
+    EXPECT_EQ(d.uploadedIndexCount(), 0);
+    EXPECT_EQ(d.listId(), -1);  // the big kinds compile no list
     d.draw();
     EXPECT_EQ(pixel(32, 32), kBlack);
+    d.releaseList();
 }
 
-TEST_F(DrawableGL, HiddenDrawableKeepsItsListAndIsSkipped) {
+TEST_F(DrawableGL, HiddenDrawableKeepsItsBuffersAndIsSkipped) {
     kv::GDrawable d;
     makeSurface(d);
     addRectangle(d, 0, 1, kRed);
@@ -103,51 +107,93 @@ TEST_F(DrawableGL, HiddenDrawableKeepsItsListAndIsSkipped) {
     d.shown = 0;
     d.draw();
     EXPECT_EQ(pixel(32, 32), kBlack);
-    EXPECT_TRUE(glIsList(static_cast<GLuint>(d.listId())));
+    EXPECT_TRUE(glIsBuffer(d.vertexBufferId()));
+    EXPECT_TRUE(glIsBuffer(d.indexBufferId()));
+    EXPECT_EQ(d.uploadedIndexCount(), 6);
     d.shown = 1;
     d.draw();
     EXPECT_EQ(pixel(32, 32), kRedPx);
+    d.releaseList();
 }
 
-TEST_F(DrawableGL, RecompileReusesTheListWithTheNewArrays) {
+TEST_F(DrawableGL, ReuploadReusesTheBuffersWithTheNewArrays) {
     kv::GDrawable d;
     makeSurface(d);
     addRectangle(d, 0, 0.5f, kRed);
     ASSERT_TRUE(d.compile());
-    const int id = d.listId();
-    // The list holds a copy: changing the arrays shows nothing until the next compile.
+    const GLuint vbo = d.vertexBufferId(), ibo = d.indexBufferId();
+    // The buffers hold a copy: changing the arrays shows nothing until the next upload.
     d.clearGeometry();
     addRectangle(d, 0.5f, 1, kGreen);
     d.draw();
     EXPECT_EQ(pixel(16, 32), kRedPx);
     ASSERT_TRUE(d.compile());
-    EXPECT_EQ(d.listId(), id);
+    EXPECT_EQ(d.vertexBufferId(), vbo);
+    EXPECT_EQ(d.indexBufferId(), ibo);
     clear();
     d.draw();
     EXPECT_EQ(pixel(16, 32), kBlack);
     EXPECT_EQ(pixel(48, 32), kGreenPx);
     d.releaseList();
-    EXPECT_EQ(d.listId(), -1);
+    EXPECT_EQ(d.vertexBufferId(), 0u);
+    EXPECT_FALSE(glIsBuffer(vbo));
+    EXPECT_FALSE(glIsBuffer(ibo));
+    EXPECT_EQ(d.needsCompile, 1);
+}
+
+TEST_F(DrawableGL, SmallFixedKindsStayInADisplayList) {
+    kv::GDrawable box;
+    box.kind = kv::kDrawableBox;
+    for (int k = 0; k < 8; ++k) ASSERT_TRUE(box.addVertex(0.1f * k, 0.1f, 0));
+    ASSERT_TRUE(box.compile());
+    ASSERT_GT(box.listId(), 0);
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(box.listId())));
+    EXPECT_EQ(box.vertexBufferId(), 0u);
+    const int id = box.listId();
+    box.releaseList();
+    EXPECT_EQ(box.listId(), -1);
     EXPECT_FALSE(glIsList(static_cast<GLuint>(id)));
 }
 
-TEST_F(DrawableGL, ReplacedDrawableHandsOnItsList) {
+// The fixed-function state others rely on (text, overlays, client-array drawing) is as it
+// was: no buffer bound, no client array left enabled.
+TEST_F(DrawableGL, DrawingFromBuffersLeavesNoBufferOrArrayBehind) {
+    kv::GDrawable d;
+    makeSurface(d);
+    addRectangle(d, 0, 1, kRed);
+    ASSERT_TRUE(d.compile());
+    d.draw();
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+        EXPECT_FALSE(glIsEnabled(array)) << array;
+    d.releaseList();
+}
+
+TEST_F(DrawableGL, ReplacedDrawableHandsOnItsBuffers) {
     kv::GDrawables list;
     kv::GDrawable* first = list.createOrReplace("Surface");
     makeSurface(*first);
+    addRectangle(*first, 0, 1, kRed);
     ASSERT_TRUE(list.compileAll(false));
-    const int id = first->listId();
+    const GLuint vbo = first->vertexBufferId();
     kv::GDrawable* second = list.createOrReplace("Surface");
     makeSurface(*second);
+    // Until it is uploaded the successor shows what the buffers hold.
+    list.drawAll();
+    EXPECT_EQ(pixel(32, 32), kRedPx);
     addRectangle(*second, 0, 1, kGreen);
     ASSERT_TRUE(list.compileAll(false));
-    EXPECT_EQ(second->listId(), id);
+    EXPECT_EQ(second->vertexBufferId(), vbo);
     list.drawAll();
     EXPECT_EQ(pixel(32, 32), kGreenPx);
     list.releaseLists();
 }
 
-TEST_F(DrawableGL, IndicesOutsideTheVerticesCompileToAnEmptyList) {
+TEST_F(DrawableGL, IndicesOutsideTheVerticesUploadNothing) {
     kv::GDrawable d;
     makeSurface(d);
     addRectangle(d, 0, 1, kRed);
@@ -156,8 +202,10 @@ TEST_F(DrawableGL, IndicesOutsideTheVerticesCompileToAnEmptyList) {
     ASSERT_TRUE(d.addIndex(1));
     EXPECT_FALSE(d.compile());
     EXPECT_EQ(d.needsCompile, 0);
+    EXPECT_EQ(d.uploadedIndexCount(), 0);
     d.draw();
     EXPECT_EQ(pixel(32, 32), kBlack);
+    d.releaseList();
 }
 
 TEST_F(DrawableGL, TexturedDrawableLeavesLineModeAndTheNextSetsItsOwn) {
@@ -199,7 +247,7 @@ TEST_F(DrawableGL, TexturedDrawableLeavesLineModeAndTheNextSetsItsOwn) {
     EXPECT_LT(red, kSize * kSize / 4);
 }
 
-TEST_F(DrawableGL, LineKindsDrawTwoIndexStripsInTheLineColour) {
+TEST_F(DrawableGL, LineKindsDrawEachIndexPairInTheLineColour) {
     kv::GDrawable lines;
     lines.kind = kv::kDrawablePartLines;
     lines.lit = 0;
@@ -214,6 +262,7 @@ TEST_F(DrawableGL, LineKindsDrawTwoIndexStripsInTheLineColour) {
     EXPECT_EQ(pixel(32, 50), kGreenPx);
     EXPECT_EQ(pixel(50, 16), kGreenPx);
     EXPECT_EQ(pixel(10, 50), kBlack);
+    lines.releaseList();
 }
 
 TEST_F(DrawableGL, BoxNeedsItsEightCorners) {
@@ -243,6 +292,7 @@ TEST_F(DrawableGL, ZOffsetIsUndoneAfterDrawing) {
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(m[k], (k % 5 == 0) ? 1.0f : 0.0f);
+    d.releaseList();
 }
 
 struct RecordingTextures : kv::TextureList {
