@@ -233,9 +233,11 @@ void OpenGL3DOdivaView::drawOverlays() {
         }
         glPopAttrib();
     }
+    drawLegendAndTitle();
 }
 
 void OpenGL3DOdivaView::releaseLayerGL() {
+    overlays.release();
     bitmapFont.deleteFontLists();
     drawables.releaseLists();
 }
