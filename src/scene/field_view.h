@@ -76,6 +76,9 @@ public:
     // exports), for a new client size, or after the colour bar's pictures were dropped.
     OverlayTextures overlays;
     bool legendStale = true, titleStale = true;
+    // A redraw remakes the legend when the colour bar dropped its pictures (new levels or
+    // colours) since it was made; a new grid alone changes nothing on screen.
+    void markLegendIfDropped();
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
     // range). Until then every new grid gives the colour bar its automatic levels: a colour
     // bar made before any grid has no levels at all and would mesh nothing.

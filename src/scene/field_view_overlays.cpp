@@ -8,8 +8,7 @@ void OpenGL3DOdivaView::drawLegendAndTitle() {
     const int w = clientWidth, h = clientHeight;
     ColorScale* bar = colorBar();
     const bool legendShown = colorBarShown && bar && colorBarLegend.shown;
-    if (legendShown && (legendStale || w != legendBuiltWidth_ || h != legendBuiltHeight_ ||
-                        bar->picturesGeneration() != legendBuiltGeneration_)) {
+    if (legendShown && (legendStale || w != legendBuiltWidth_ || h != legendBuiltHeight_)) {
         overlays.buildLegend(colorBarLegend, bar, w, h);
         legendStale = false;
         legendBuiltWidth_ = w;
@@ -23,6 +22,10 @@ void OpenGL3DOdivaView::drawLegendAndTitle() {
         titleBuiltHeight_ = h;
     }
     overlays.draw(colorBarLegend, legendShown, titleShown != 0, w, h);
+}
+
+void OpenGL3DOdivaView::markLegendIfDropped() {
+    if (colorBar() && colorBar()->picturesGeneration() != legendBuiltGeneration_) legendStale = true;
 }
 
 }  // namespace kv
