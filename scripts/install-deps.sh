@@ -2,7 +2,7 @@
 # Installs the build, run and test dependencies from Debian's packages (needs root).
 set -euo pipefail
 PACKAGES="cmake g++ clang make pkg-config libgl-dev libegl-dev libglu1-mesa-dev libx11-dev
-  libfreetype-dev libfontconfig-dev libpng-dev googletest libgtest-dev libbenchmark-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libcairo2-dev googletest libgtest-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0 fonts-liberation2 xvfb xauth
   python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-venv"
 missing=()

@@ -51,12 +51,14 @@ int KVAPI KvColorBarRedraw(void) {
         v.rebuild();
         v.sceneDirty = 1;
         if (v.colorBar()) v.colorBarShown = v.colorBarLegend.shown;
+        v.legendStale = true;
         return 0;
     });
 }
 
 int KVAPI KvTitleRedraw(void) {
     return withCurrentView([](View& v) {
+        v.titleStale = true;
         v.redrawRequest();
         return 0;
     });

@@ -90,6 +90,19 @@ struct GlyphOutline {
     std::vector<std::vector<OutlinePoint>> contours;  // no point repeated at the end
 };
 
+// ---- font files ---------------------------------------------------------------------------
+// The face fontconfig offers first for a family, weight and slant, with the synthesis it asks
+// for: the face FontFace::open normally opens. For renderers that load the file themselves.
+struct FontFileMatch {
+    std::string file;
+    int index = 0;
+    bool embolden = false;
+    bool transformed = false;           // an oblique or other matrix applies
+    double matrix[4] = {1, 0, 0, 1};    // xx, xy, yx, yy
+};
+// False (reason in lastError()) when no scalable face is offered at all.
+bool matchFontFile(const std::string& family, bool bold, bool italic, FontFileMatch* out);
+
 // ---- faces ------------------------------------------------------------------------------------
 class FontFace {
 public:

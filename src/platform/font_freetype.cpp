@@ -247,6 +247,21 @@ struct FontFace::Impl {
     }
 };
 
+bool matchFontFile(const std::string& family, bool bold, bool italic, FontFileMatch* out) {
+    std::vector<Candidate> candidates;
+    if (!out || !findCandidates(family, bold, italic, &candidates)) return false;
+    const Candidate& c = candidates.front();
+    out->file = c.file;
+    out->index = c.index;
+    out->embolden = c.embolden;
+    out->transformed = c.transformed;
+    out->matrix[0] = c.matrix.xx;
+    out->matrix[1] = c.matrix.xy;
+    out->matrix[2] = c.matrix.yx;
+    out->matrix[3] = c.matrix.yy;
+    return true;
+}
+
 FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontFace::~FontFace() = default;
 

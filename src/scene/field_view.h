@@ -13,6 +13,7 @@
 #include "field/field_grid.h"
 #include "field/partline.h"
 #include "images/overlay_text.h"
+#include "images/overlay_view.h"
 #include "navigation/gl_axe.h"
 #include "platform/platform.h"
 #include "scene/g3d_view.h"
@@ -71,6 +72,13 @@ public:
     GGLAxe axes;
     PartLineList contourLines;
     ColorBarLegend colorBarLegend;
+    // The legend and title pictures; rebuilt at the next frame when asked for (the redraw
+    // exports), for a new client size, or after the colour bar's pictures were dropped.
+    OverlayTextures overlays;
+    bool legendStale = true, titleStale = true;
+    // A redraw remakes the legend when the colour bar dropped its pictures (new levels or
+    // colours) since it was made; a new grid alone changes nothing on screen.
+    void markLegendIfDropped();
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
     // range). Until then every new grid gives the colour bar its automatic levels: a colour
     // bar made before any grid has no levels at all and would mesh nothing.
@@ -135,6 +143,8 @@ public:
 protected:
     void drawScene() override;
     void drawOverlays() override;
+    // The colour bar legend and the title over the scene, rebuilt first when stale.
+    void drawLegendAndTitle();
     // GL objects of the layers and fonts, deleted with the context current.
     void releaseLayerGL();
 
@@ -144,6 +154,9 @@ protected:
 private:
     std::unique_ptr<FieldGrid> grid_;
     std::unique_ptr<ColorScale> colorBar_;
+    // What the overlay pictures were last built for.
+    int legendBuiltWidth_ = 0, legendBuiltHeight_ = 0, titleBuiltWidth_ = 0, titleBuiltHeight_ = 0;
+    unsigned legendBuiltGeneration_ = 0;
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

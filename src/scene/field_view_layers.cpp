@@ -156,6 +156,7 @@ void OpenGL3DOdivaView::rebuild() {
         }
     }
     drawables.rebuildAll = 1;
+    markLegendIfDropped();
     if (GDrawable* box = drawables.find("Box"))
         if (boxShown == 0) box->shown = 0;
     sceneRebuild();
@@ -233,9 +234,11 @@ void OpenGL3DOdivaView::drawOverlays() {
         }
         glPopAttrib();
     }
+    drawLegendAndTitle();
 }
 
 void OpenGL3DOdivaView::releaseLayerGL() {
+    overlays.release();
     bitmapFont.deleteFontLists();
     drawables.releaseLists();
 }

@@ -200,6 +200,8 @@ protected:
         ASSERT_EQ(KvColorBarSetMaxColor(0, 0, 255), 0);
         ASSERT_EQ(setGridFrom(31, 21, [](double x, double) { return x; }), 0);
         ASSERT_EQ(KvSetContours(1.0, 0, 0, 0), 0);
+        // The legend's cells and labels would mix with the surface pixels looked at here.
+        ASSERT_EQ(KvColorBarSetShow(0), 0);
         ASSERT_EQ(KvRedraw(), 0);
     }
     static bool dark(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
