@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The main job: builds the library and the viewer, then renders the bundled sample grid
-# (with its points) headless to sample.png (or the file given as the first argument).
+# (with its points, over the sample map picture) headless to sample.png (or the file given
+# as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT="${1:-sample.png}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 if [ -x build/bin/kvview ]; then
-  build/bin/kvview examples/sample.grd --points examples/sample.pts --out "$OUT" --size 800x600 --rotate -55,0,25
+  build/bin/kvview examples/sample.grd --points examples/sample.pts --picture examples/sample_picture.png \
+    --out "$OUT" --size 800x600 --rotate -55,0,25
   echo "wrote $OUT"
 else
   echo "built build/lib/libkvlib.so (the viewer is not part of this build yet)"

@@ -1,4 +1,4 @@
-// api_data.cpp - exports that hand the view its grid and points and read facts back.
+// api_data.cpp - exports that hand the view its grid, points and picture and read facts back.
 #include <cstring>
 
 #include "api/kvlib_app.h"
@@ -71,8 +71,12 @@ int KVAPI KvSetPoints(int count, double* x, double* y, double* z) {
 
 extern "C" {
 
-// Base pictures (a BMP on the plane below the box) arrive with the texture code; until then
-// the call refuses and the view keeps no picture.
-int KVAPI KvLoadPicture(const char*) { return refuse("base pictures are not supported by this build"); }
+int KVAPI KvLoadPicture(const char* path) {
+    if (!pathFits(path)) return refuse(path ? "the picture file path is too long" : "the picture file path is null");
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        std::memcpy(v.picturePath, path, std::strlen(path) + 1);
+        return v.loadPicture(path) ? 0 : -1;  // the reader left why
+    });
+}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // api_properties.cpp - exports that read and write view settings: background, cursors,
 // stretches, the box and its axis formats, the title block, contour and point line
 // settings, the base picture, index windows and the image-save request.
+#include <cmath>
 #include <cstring>
 
 #include "api/kvlib_app.h"
@@ -254,6 +255,8 @@ int KVAPI KvBaseImageGetShow(int* flag) {
     return getFromView(flag, [](View& v) { return v.basePictureShown; });
 }
 int KVAPI KvBaseImageSetOffset(double offset) {
+    // The plane's height comes from it: a NaN or infinite offset would leave no plane.
+    if (!std::isfinite(offset)) return refuse("the base picture offset is not a finite number");
     return setOnView([&](View& v) { v.basePictureOffset = offset; });
 }
 int KVAPI KvBaseImageGetOffset(double* offset) {

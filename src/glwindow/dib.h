@@ -74,9 +74,10 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr int DIB_RGB_COLORS = 0;  // colour table holds RGBQUAD entries
 constexpr int DIB_PAL_COLORS = 1;  // colour table holds 16-bit palette indices
 
-// Limits on every DIB made or read: a side of at most 32768 pixels and at most 2^26 pixels in
-// all, so the pixel rows stay under 256 MiB and their RGBA form under 256 MiB too.
-constexpr int64_t kMaxDibSide = 32768;
+// Limits on every DIB made or read: a side of at most 16384 pixels (the largest image the
+// views save, and more than any texture a driver takes) and at most 2^26 pixels in all, so
+// the pixel rows stay under 256 MiB and their RGBA form under 256 MiB too.
+constexpr int64_t kMaxDibSide = 16384;
 constexpr int64_t kMaxDibPixels = int64_t{1} << 26;
 // BMP files larger than this are refused before they are read.
 constexpr int64_t kMaxBmpFileBytes = int64_t{512} << 20;
@@ -137,7 +138,7 @@ public:
     void setHeader(const BITMAPINFOHEADER& header);
 
     // True when the header describes what the block holds: a 40-byte header, width and
-    // height in 1..32768, a DIB bit count, at most 256 colours and room for table and rows.
+    // height in 1..kMaxDibSide, a DIB bit count, at most 256 colours and room for table and rows.
     bool valid() const;
     int width() const { return header().biWidth; }
     int height() const { return header().biHeight; }

@@ -33,6 +33,7 @@ void OpenGL3DOdivaView::windowCreated() {
         glStatePending_ = 0;
         releaseCurrent();
     }
+    drawables.textures = &textures;
     buildAllLayers();
     fitCameraToScene();
     if (memoryDC != 1) sceneRebuild();
@@ -70,6 +71,7 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
     }
     setSceneBox(xMin, xMax, yMin, yMax, zMin, zMax + 0.05 * (zMax - zMin));
     automaticZStretch();
+    if (basePicture_) mapPictureOntoBox();  // the picture follows the grid's extent
     textSize3D = std::max(xRange, yRange) / 20.0 * xScale;
     // A window opened before any data has its camera on a placeholder box; the first grid
     // takes the initial position, as it would had it come before the window. Later grids

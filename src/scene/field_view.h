@@ -12,11 +12,13 @@
 #include "field/color_scale.h"
 #include "field/field_grid.h"
 #include "field/partline.h"
+#include "images/bitmap.h"
 #include "images/overlay_text.h"
 #include "images/overlay_view.h"
 #include "navigation/gl_axe.h"
 #include "platform/platform.h"
 #include "scene/g3d_view.h"
+#include "scene/view_textures.h"
 
 namespace kv {
 
@@ -140,6 +142,16 @@ public:
     void setContoursShown(int flag);
     void showLayer(const char* name, int flag, bool compileNow);
 
+    // ---- base picture ----
+    // Frees the previous picture, then reads path (BMP or PNG) and maps it onto the scene
+    // box's x/y extent, its top row at y max. False, with the reason left and the base
+    // picture shown flag cleared, when the file holds no picture: the view then has none.
+    // The next scene rebuild makes (or drops) the picture texture.
+    bool loadPicture(const char* path);
+    const GBitmap* basePicture() const { return basePicture_.get(); }
+    // The textures the layers draw with; texture 0 is the base picture's.
+    ViewTextures textures;
+
 protected:
     void drawScene() override;
     void drawOverlays() override;
@@ -147,6 +159,11 @@ protected:
     void drawLegendAndTitle();
     // GL objects of the layers and fonts, deleted with the context current.
     void releaseLayerGL();
+    // Context current: a new picture replaces the texture list by its own texture; texture 0
+    // is mapped onto the picture's world rectangle in scene units.
+    void makePictureTexture();
+    // The picture's pixel rectangle onto the scene box's x/y extent.
+    void mapPictureOntoBox();
 
     // Renders one frame at the image size into a framebuffer object and writes it.
     bool saveImage(const char* path, int width, int height);
@@ -157,6 +174,8 @@ private:
     // What the overlay pictures were last built for.
     int legendBuiltWidth_ = 0, legendBuiltHeight_ = 0, titleBuiltWidth_ = 0, titleBuiltHeight_ = 0;
     unsigned legendBuiltGeneration_ = 0;
+    std::unique_ptr<GBitmap> basePicture_;
+    bool pictureTexturePending_ = false;  // the texture list does not follow the picture yet
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

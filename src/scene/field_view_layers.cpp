@@ -56,6 +56,16 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
         d->addVertex(x1, y0, zb);
         d->addVertex(x1, y1, zb);
         d->addVertex(x0, y1, zb);
+        // With the picture's texture the quad is textured; without it, its white outline.
+        if (const GTexture* picture = textures.at(0)) {
+            double s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+            picture->texCoord(x0, y0, &s0, &t0);
+            picture->texCoord(x1, y1, &s1, &t1);
+            d->addTexCoord(float(s0), float(t0));
+            d->addTexCoord(float(s1), float(t0));
+            d->addTexCoord(float(s1), float(t1));
+            d->addTexCoord(float(s0), float(t1));
+        }
         d->shown = basePictureShown != 0;
         d->needsCompile = 1;
         return true;
@@ -169,10 +179,13 @@ void OpenGL3DOdivaView::sceneRebuild() {
         bitmapFont.buildFontLists();
         fontsPending = 0;
     }
-    if (basePictureTextureWanted) buildLayer("PlaneTexture");
+    if (basePictureTextureWanted) {
+        makePictureTexture();
+        buildLayer("PlaneTexture");
+    }
     drawables.compileAll(false);
-    // No picture texture was made: later rebuilds stop trying.
-    basePictureTextureWanted = 0;
+    // No picture texture was made: later rebuilds stop trying until a picture is loaded.
+    if (!textures.at(0)) basePictureTextureWanted = 0;
     releaseCurrent();
 }
 
@@ -241,6 +254,7 @@ void OpenGL3DOdivaView::releaseLayerGL() {
     overlays.release();
     bitmapFont.deleteFontLists();
     drawables.releaseLists();
+    textures.clear();
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,27 @@ TEST(KvViewTool, RendersTheSampleGridToAnImage) {
     std::remove(out.c_str());
 }
 
+TEST(KvViewTool, LaysTheSamplePictureUnderTheGrid) {
+    const std::string out = ::testing::TempDir() + "kvview_picture" + std::to_string(getpid()) + ".png";
+    const std::string examples = KV_EXAMPLES;
+    // The sample map's river and lake blue (90, 150, 210) appears only with the picture.
+    auto riverPixels = [&](const std::string& extra) {
+        EXPECT_EQ(runKvview(examples + "/sample.grd --out " + out + " --size 320x240 " + extra), 0) << extra;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << extra;
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            n += std::abs(rgba[i] - 90) < 8 && std::abs(rgba[i + 1] - 150) < 8 && std::abs(rgba[i + 2] - 210) < 8;
+        std::remove(out.c_str());
+        return n;
+    };
+    EXPECT_EQ(riverPixels(""), 0);
+    EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --rotate 180,0,0"), 200)
+        << "seen from below, the picture is in front of the surface";
+    EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --picture-offset 0.3 --rotate -55,0,25"), 50);
+}
+
 TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
     const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
     const std::string scratch = ::testing::TempDir() + "kvview_cases" + std::to_string(getpid());
@@ -60,7 +82,7 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         const char* name;
         std::string arguments;
         int exitCode;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"no grid", "", 2, "usage"},
         {"unknown option", grid + " --frobnicate", 2, "unknown option"},
@@ -79,6 +101,12 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         {"image without extension", grid + " --out view", 2, "must end in .png or .bmp"},
         {"extension only in a folder name", grid + " --out out.png/view", 2, "must end in .png or .bmp"},
         {"not a grid", std::string(KV_EXAMPLES) + "/sample.pts --out /tmp/kv_never.png", 1, "holds no grid"},
+        {"missing picture file", grid + " --picture /nonexistent.png --out x.png", 1,
+         "cannot read picture file /nonexistent.png: No such file or directory"},
+        {"picture that is not one", grid + " --picture " + grid + " --out /tmp/kv_never.png", 1,
+         "cannot read picture file " + grid + ": BMP: "},
+        {"bad picture offset", grid + " --picture-offset low --out x.png", 2, "--picture-offset"},
+        {"infinite picture offset", grid + " --picture-offset inf --out x.png", 2, "--picture-offset"},
     };
     for (const auto& c : cases) {
         std::string errors;

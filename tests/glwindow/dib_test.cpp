@@ -121,6 +121,7 @@ TEST(BlankDib, RefusesBadSizesAndDepths) {
     const Case cases[] = {
         {"bit count 7", 4, 4, 7},       {"bit count 0", 4, 4, 0},      {"zero width", 0, 4, 24},
         {"negative height", 4, -4, 24}, {"side over limit", 40000, 1, 8}, {"too many pixels", 10000, 10000, 1},
+        {"side one over 16384", 16385, 1, 24},
     };
     for (const auto& c : cases) {
         kv::clearLastError();

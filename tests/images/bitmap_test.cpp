@@ -334,6 +334,32 @@ TEST(PictureRefusal, BrokenPngs) {
     }
 }
 
+// A side of 16384 pixels is the largest a picture may have; one more is refused before any
+// pixel is read.
+TEST(PictureRefusal, SidesAboveTheLimit) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool accepted;
+    } cases[] = {
+        {"16384 wide", 16384, 1, true},
+        {"16385 wide", 16385, 1, false},
+        {"16385 high", 1, 16385, false},
+        {"16385 high, top-down", 1, -16385, false},
+    };
+    for (const Case& c : cases) {
+        const int64_t rows = c.height < 0 ? -int64_t{c.height} : c.height;
+        const Bytes file = bmpBytes(infoHeader(c.width, c.height, 24), {},
+                                    Bytes(static_cast<size_t>(kv::dibRowSize(c.width, 24) * rows), 0x40));
+        kv::clearLastError();
+        kv::GBitmap bitmap;
+        EXPECT_EQ(bitmap.loadFromMemory(file.data(), file.size()), c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_NE(std::string(kv::lastError()).find("limit"), std::string::npos) << c.name << ": " << kv::lastError();
+        }
+    }
+}
+
 TEST(PictureRefusal, NothingToRead) {
     EXPECT_TRUE(kv::parsePicture(nullptr, 10).empty());
     EXPECT_TRUE(kv::readPictureFile(nullptr).empty());

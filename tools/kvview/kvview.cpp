@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@ namespace {
 struct Options {
     const char* grid = nullptr;
     const char* points = nullptr;
+    const char* picture = nullptr;
+    bool pictureOffsetSet = false;
+    double pictureOffset = 0.1;
     const char* out = nullptr;
     int width = 800, height = 800;
     bool rotate = false;
@@ -42,6 +46,9 @@ void usage(FILE* to) {
                  "  --out FILE          render without a window to FILE (.png, or .bmp for 24-bit BMP) and exit\n"
                  "  --size WxH          image size for --out (default 800x800)\n"
                  "  --points FILE       show the points of a points file\n"
+                 "  --picture FILE      lay a picture (.bmp or .png) on the plane below the surface\n"
+                 "  --picture-offset D  how far the picture lies below the box (default 0.1; the box's\n"
+                 "                      longer side is 1)\n"
                  "  --rotate X,Y,Z      rotation angles in degrees\n"
                  "  --zstretch V        vertical exaggeration (default: automatic)\n"
                  "  --bands N           number of colour bands (1..1255)\n"
@@ -118,6 +125,15 @@ int parseArguments(int argc, char** argv, Options* o) {
             }
         } else if (a == "--points") {
             if (!(o->points = value())) return 2;
+        } else if (a == "--picture") {
+            if (!(o->picture = value())) return 2;
+        } else if (a == "--picture-offset") {
+            const char* v = value();
+            if (!v || !parseDoubles(v, &o->pictureOffset, 1) || !std::isfinite(o->pictureOffset)) {
+                std::fprintf(stderr, "kvview: --picture-offset wants a number\n");
+                return 2;
+            }
+            o->pictureOffsetSet = true;
         } else if (a == "--title") {
             if (!(o->title = value())) return 2;
         } else if (a == "--size") {
@@ -249,6 +265,7 @@ int main(int argc, char** argv) {
     if (parsed != 0) return 2;
     if (!readable("grid", o.grid)) return 1;
     if (o.points && !readable("points", o.points)) return 1;
+    if (o.picture && !readable("picture", o.picture)) return 1;
     if (o.points && !holdsPoints(o.points))
         std::fprintf(stderr, "kvview: points file %s holds no points (lines of x, y, z); none are shown\n", o.points);
     if (o.out) {
@@ -285,6 +302,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: cannot read points file %s: %s\n", o.points, reason());
         return 1;
     }
+    if (o.picture && KvLoadPicture(o.picture) != 0) {
+        std::fprintf(stderr, "kvview: cannot read picture file %s: %s\n", o.picture, reason());
+        return 1;
+    }
+    if (o.pictureOffsetSet) KvBaseImageSetOffset(o.pictureOffset);
     if (o.bands > 0) KvColorBarSetColorsCount(o.bands);
     if (o.zStretchSet) KvSetZStretch(o.zStretch);
     if (o.backgroundSet) KvSetBackgroundColor(o.bgR, o.bgG, o.bgB);

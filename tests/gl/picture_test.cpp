@@ -1,0 +1,221 @@
+// The base picture on the headless backend: a picture of four coloured quadrants on the plane
+// below a flat grid, seen from above, in its own colours and the right way round; showing,
+// hiding and the offset; refused files; the white outline of the plane without a picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "field/temp_dir.h"
+#include "support/picture_scene.h"
+
+using kvtest::findPicture;
+using kvtest::Frame;
+using kvtest::kQuadrantColours;
+using kvtest::PictureOnScreen;
+using kvtest::quadrantOf;
+
+namespace {
+
+class PictureTest : public kvtest::ShownView {
+protected:
+    void SetUp() override {
+        ShownView::SetUp();
+        ASSERT_EQ(kvtest::setGreyIslandGrid(), 0);
+        png_ = dir_.path() + "/quadrants.png";
+        bmp_ = dir_.path() + "/quadrants.bmp";
+        ASSERT_TRUE(kvtest::writeQuadrantPicture(png_));
+        ASSERT_TRUE(kvtest::writeQuadrantPicture(bmp_));
+    }
+    bool hasPicture() {
+        bool has = false;
+        onView([&](kv::OpenGL3DOdivaView& v) { has = v.basePicture() != nullptr; });
+        return has;
+    }
+    int textureCount() {
+        int n = 0;
+        onView([&](kv::OpenGL3DOdivaView& v) { n = v.textures.count(); });
+        return n;
+    }
+
+    kvtest::TempDir dir_;
+    std::string png_, bmp_;
+};
+
+// Each corner of the picture on screen in its own colour: north-west at (x min, y max).
+void expectQuadrantsInTheirCorners(const Frame& f, const char* what) {
+    const PictureOnScreen p = findPicture(f);
+    ASSERT_GT(p.pixels, 1000) << what;
+    const struct {
+        double fx, fy;
+        int quadrant;
+    } corners[] = {{0.1, 0.1, 0}, {0.9, 0.1, 1}, {0.1, 0.9, 2}, {0.9, 0.9, 3}};
+    for (const auto& c : corners) {
+        const auto colour = p.at(f, c.fx, c.fy);
+        EXPECT_EQ(quadrantOf(colour, 3), c.quadrant)
+            << what << ": at (" << c.fx << ", " << c.fy << ") found " << colour[0] << ", " << colour[1] << ", "
+            << colour[2];
+    }
+}
+
+// The grid's data covers the middle of the picture, in grey, above it.
+void expectGreyIslandAbove(const Frame& f) {
+    const auto middle = findPicture(f).at(f, 0.5, 0.5);
+    EXPECT_EQ(quadrantOf(middle, 40), -1);
+    EXPECT_LE(std::abs(middle[0] - middle[2]), 4);
+}
+
+TEST_F(PictureTest, PngAndBmpShowTheirQuadrantsInTheRightCornersAndRenderTheSame) {
+    Frame frames[2];
+    const std::string* files[] = {&png_, &bmp_};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(*files[i]);
+        ASSERT_EQ(KvLoadPicture(files[i]->c_str()), 0) << KvGetLastError();
+        ASSERT_EQ(KvRedraw(), 0);
+        frames[i] = paintAndRead();
+        expectQuadrantsInTheirCorners(frames[i], files[i]->c_str());
+        expectGreyIslandAbove(frames[i]);
+        EXPECT_EQ(textureCount(), 1) << "the texture list holds the new picture only";
+    }
+    EXPECT_EQ(frames[0].rgba, frames[1].rgba);
+}
+
+TEST_F(PictureTest, NothingChangesOnScreenUntilTheRedraw) {
+    const Frame before = paintAndRead();
+    ASSERT_EQ(KvLoadPicture(png_.c_str()), 0);
+    EXPECT_EQ(paintAndRead().rgba, before.rgba);
+    ASSERT_EQ(KvRedraw(), 0);
+    EXPECT_GT(findPicture(paintAndRead()).pixels, 1000);
+}
+
+TEST_F(PictureTest, HidingRemovesThePictureAndShowingBringsItBack) {
+    ASSERT_EQ(KvLoadPicture(png_.c_str()), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame shown = paintAndRead();
+    ASSERT_GT(findPicture(shown).pixels, 1000);
+    ASSERT_EQ(KvBaseImageSetShow(0), 0);
+    EXPECT_EQ(findPicture(paintAndRead()).pixels, 0) << "hidden at once";
+    ASSERT_EQ(KvRedraw(), 0);
+    EXPECT_EQ(findPicture(paintAndRead()).pixels, 0) << "and after a redraw";
+    ASSERT_EQ(KvBaseImageSetShow(1), 0);
+    EXPECT_EQ(paintAndRead().rgba, shown.rgba);
+}
+
+TEST_F(PictureTest, TheOffsetMovesThePlaneAtTheNextRedraw) {
+    ASSERT_EQ(KvRotate(-60, 0, 0), 0);  // tilted: a lower plane sits lower on screen
+    ASSERT_EQ(KvLoadPicture(png_.c_str()), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const PictureOnScreen near = findPicture(paintAndRead());
+    ASSERT_GT(near.pixels, 200);
+    ASSERT_EQ(KvBaseImageSetOffset(0.4), 0);
+    EXPECT_EQ(findPicture(paintAndRead()).meanY, near.meanY) << "the offset waits for the redraw";
+    ASSERT_EQ(KvRedraw(), 0);
+    const PictureOnScreen far = findPicture(paintAndRead());
+    ASSERT_GT(far.pixels, 200);
+    EXPECT_GT(far.meanY, near.meanY + 5);
+}
+
+TEST_F(PictureTest, RefusedFilesLeaveNoPicture) {
+    const std::string text = dir_.write("notes.bmp", "just some text, no picture here\n");
+    std::string whole;
+    {
+        std::ifstream in(bmp_, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string truncatedBmp = dir_.write("cut.bmp", whole.substr(0, whole.size() / 2));
+    const std::string emptyFile = dir_.write("empty.png", "");
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"missing file", dir_.path() + "/absent.bmp"}, {"text file", text},   {"truncated BMP", truncatedBmp},
+        {"empty file", emptyFile},                     {"folder", dir_.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(KvBaseImageSetShow(1), 0);
+        ASSERT_EQ(KvLoadPicture(png_.c_str()), 0);
+        ASSERT_EQ(KvRedraw(), 0);
+        ASSERT_GT(findPicture(paintAndRead()).pixels, 1000);
+
+        EXPECT_EQ(KvLoadPicture(c.path.c_str()), -1);
+        EXPECT_STRNE(KvGetLastError(), "");
+        EXPECT_FALSE(hasPicture());
+        int shown = -1;
+        ASSERT_EQ(KvBaseImageGetShow(&shown), 0);
+        EXPECT_EQ(shown, 0);
+        ASSERT_EQ(KvRedraw(), 0);
+        EXPECT_EQ(findPicture(paintAndRead()).pixels, 0);
+        EXPECT_EQ(textureCount(), 0) << "the old picture's texture is gone";
+    }
+    EXPECT_EQ(KvLoadPicture(nullptr), -1);
+    EXPECT_EQ(KvLoadPicture(std::string(600, 'a').c_str()), -1) << "longer than the path buffer";
+}
+
+TEST_F(PictureTest, ANewGridStretchesThePictureOverItsExtent) {
+    ASSERT_EQ(KvLoadPicture(png_.c_str()), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    // Twice as wide: the picture is stretched, not left over the old extent.
+    std::vector<double> x(9), y(9), z(81, 5.0);
+    std::vector<int> mask(81, 0);
+    for (int i = 0; i < 9; ++i) {
+        x[i] = 100 + 2 * i;
+        y[i] = -50 + i;
+    }
+    mask[40] = 1;
+    ASSERT_EQ(KvSetGrid(9, 9, x.data(), y.data(), z.data(), mask.data()), 0);
+    ASSERT_EQ(KvSetInitPosition(), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame f = paintAndRead();
+    const PictureOnScreen p = findPicture(f);
+    ASSERT_GT(p.pixels, 500);
+    EXPECT_GT(p.right - p.left, 3 * (p.bottom - p.top) / 2) << "wider than high";
+    const auto nw = p.at(f, 0.05, 0.1), se = p.at(f, 0.95, 0.9);
+    EXPECT_EQ(quadrantOf(nw, 3), 0);
+    EXPECT_EQ(quadrantOf(se, 3), 3);
+}
+
+TEST_F(PictureTest, WithoutAPictureThePlaneIsAWhiteOutline) {
+    ASSERT_EQ(KvSetBackgroundColor(0, 0, 0), 0);
+    ASSERT_EQ(KvRotate(-40, 0, 0), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame f = paintAndRead();
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_GT(f.count(white), 50) << "the outline of the base rectangle";
+    ASSERT_EQ(KvBaseImageSetShow(0), 0);
+    EXPECT_EQ(paintAndRead().count(white), 0);
+}
+
+TEST_F(PictureTest, OffsetsThatAreNotNumbersAreRefused) {
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        EXPECT_EQ(KvBaseImageSetOffset(bad), -1);
+        double offset = 0;
+        ASSERT_EQ(KvBaseImageGetOffset(&offset), 0);
+        EXPECT_EQ(offset, 0.1);
+    }
+}
+
+}  // namespace
+
+// The picture handed over before the window opens is on its first frame, as kvview does it.
+TEST(PictureBeforeTheWindow, IsOnTheFirstFrame) {
+    kvtest::TempDir dir;
+    const std::string png = dir.path() + "/quadrants.png";
+    ASSERT_TRUE(kvtest::writeQuadrantPicture(png));
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvMoveWindow(0, 0, 200, 160), 0);
+    ASSERT_EQ(KvLoadPicture(png.c_str()), 0);
+    ASSERT_EQ(kvtest::setIslandGrid(), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    const auto window = kvtest::currentWindow();
+    kv::platform::setFrameCapture(window, true);
+    kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+    kvtest::flushWindow(window);
+    Frame f;
+    ASSERT_TRUE(kv::platform::readLastFrame(window, &f.rgba, &f.width, &f.height));
+    expectQuadrantsInTheirCorners(f, "loaded before the window");
+    KvClose();
+}
