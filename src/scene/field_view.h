@@ -69,6 +69,9 @@ public:
     int pointLabelDecimals = 4;
     int boxTicksShown = 1;
     GGLAxe axes;
+    // The outline font of the box labels, built "Arial" by the first scene rebuild.
+    CGLFont outlineFont;
+    int outlineFontWanted = 1;
     PartLineList contourLines;
     ColorBarLegend colorBarLegend;
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
@@ -132,11 +135,19 @@ public:
     void setContoursShown(int flag);
     void showLayer(const char* name, int flag, bool compileNow);
 
+    // ---- axes (field_view_axes.cpp) ----
+    // The data box and its scene mapping, as the tick drawer reads them.
+    AxeBox axeBox() const;
+
 protected:
     void drawScene() override;
     void drawOverlays() override;
     // GL objects of the layers and fonts, deleted with the context current.
     void releaseLayerGL();
+    // Overlays of the frame: the lettered axes cross through the view volume's centre, and
+    // the ticks and labels of the box.
+    void drawAxesCross();
+    void drawBoxTicks();
 
     // Renders one frame at the image size into a framebuffer object and writes it.
     bool saveImage(const char* path, int width, int height);

@@ -168,6 +168,7 @@ void OpenGL3DOdivaView::sceneRebuild() {
         bitmapFont.buildFontLists();
         fontsPending = 0;
     }
+    if (outlineFontWanted && !outlineFont.built() && outlineFont.build("Arial")) axes.setFont(&outlineFont);
     if (basePictureTextureWanted) buildLayer("PlaneTexture");
     drawables.compileAll(false);
     // No picture texture was made: later rebuilds stop trying.
@@ -212,6 +213,11 @@ void OpenGL3DOdivaView::setContoursShown(int flag) {
 void OpenGL3DOdivaView::drawScene() { drawables.drawAll(); }
 
 void OpenGL3DOdivaView::drawOverlays() {
+    if (axesShown && labelsEnabled) drawAxesCross();
+    // The outline text faces the viewer's turn about z; the box labels set their own.
+    double aboutX = 0, aboutY = 0, aboutZ = 0;
+    rotate.get(aboutX, aboutY, aboutZ);
+    outlineFont.setRotation(90, 0, -aboutZ);
     // Point value labels: the z value of each point at the top of its line, in black.
     const int count = points.count() / 3;
     if (labelsEnabled && pointsShown && count > 0) {
@@ -233,10 +239,12 @@ void OpenGL3DOdivaView::drawOverlays() {
         }
         glPopAttrib();
     }
+    if (boxShown != 0 && boxTicksShown && labelsEnabled) drawBoxTicks();
 }
 
 void OpenGL3DOdivaView::releaseLayerGL() {
     bitmapFont.deleteFontLists();
+    outlineFont.deleteLists();
     drawables.releaseLists();
 }
 
