@@ -69,6 +69,23 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
+// The same frame with the box shown, its ticks and 3D labels off (0) or on (1): what the
+// labels cost on top of the box.
+void BM_FrameBoxTicks(benchmark::State& state) {
+    const auto window = openView();
+    setField(1000, 0);
+    KvRotate(-60, 0, 30);
+    KvBoxSetShow(1);
+    KvBoxTicksSetShow(int(state.range(0)));
+    KvRedraw();
+    for (auto _ : state) {
+        kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+        kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+    }
+    KvClose();
+}
+BENCHMARK(BM_FrameBoxTicks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 }  // namespace
 
 BENCHMARK_MAIN();

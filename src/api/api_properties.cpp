@@ -7,6 +7,7 @@
 #include "api/kvlib_app.h"
 #include "api/window_thread.h"
 #include "common/color.h"
+#include "common/label_format.h"
 #include "kvlib/kvlib.h"
 
 using namespace kv;
@@ -122,6 +123,7 @@ int KVAPI KvBoxGetTextColor(int axis, int* r, int* g, int* b) {
 }
 int KVAPI KvBoxSetDecimalPlaces(int axis, int places) {
     if (!GGLAxe::validAxis(axis)) return refuseAxis(axis);
+    if (!validDecimalPlaces(places)) return refuse("%d decimal places is outside 0..%d", places, kMaxDecimalPlaces);
     return setOnView([&](View& v) { v.axes.formats[axis].decimalPlaces = places; });
 }
 int KVAPI KvBoxGetDecimalPlaces(int axis, int* places) {

@@ -1,5 +1,5 @@
 // view_navigator_gl.cpp - hands the navigator's viewport and matrices to OpenGL.
-// The only file of the navigation code that includes a GL header.
+// One of the few navigation files that include a GL header (with gl_font.cpp, gl_axe_gl.cpp).
 #include <GL/gl.h>
 
 #include "navigation/view_navigator.h"

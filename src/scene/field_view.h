@@ -72,6 +72,9 @@ public:
     int pointLabelDecimals = 4;
     int boxTicksShown = 1;
     GGLAxe axes;
+    // The outline font of the box labels, built "Arial" by the first scene rebuild.
+    CGLFont outlineFont;
+    int outlineFontWanted = 1;
     PartLineList contourLines;
     ColorBarLegend colorBarLegend;
     // The legend and title pictures; rebuilt at the next frame when asked for (the redraw
@@ -151,6 +154,9 @@ public:
     const GBitmap* basePicture() const { return basePicture_.get(); }
     // The textures the layers draw with; texture 0 is the base picture's.
     ViewTextures textures;
+    // ---- axes (field_view_axes.cpp) ----
+    // The data box and its scene mapping, as the tick drawer reads them.
+    AxeBox axeBox() const;
 
 protected:
     void drawScene() override;
@@ -164,6 +170,10 @@ protected:
     void makePictureTexture();
     // The picture's pixel rectangle onto the scene box's x/y extent.
     void mapPictureOntoBox();
+    // Overlays of the frame: the lettered axes cross through the view volume's centre, and
+    // the ticks and labels of the box.
+    void drawAxesCross();
+    void drawBoxTicks();
 
     // Renders one frame at the image size into a framebuffer object and writes it.
     bool saveImage(const char* path, int width, int height);

@@ -183,6 +183,7 @@ void OpenGL3DOdivaView::sceneRebuild() {
         makePictureTexture();
         buildLayer("PlaneTexture");
     }
+    if (outlineFontWanted && !outlineFont.built() && outlineFont.build("Arial")) axes.setFont(&outlineFont);
     drawables.compileAll(false);
     // No picture texture was made: later rebuilds stop trying until a picture is loaded.
     if (!textures.at(0)) basePictureTextureWanted = 0;
@@ -226,6 +227,11 @@ void OpenGL3DOdivaView::setContoursShown(int flag) {
 void OpenGL3DOdivaView::drawScene() { drawables.drawAll(); }
 
 void OpenGL3DOdivaView::drawOverlays() {
+    if (axesShown && labelsEnabled) drawAxesCross();
+    // The outline text faces the viewer's turn about z; the box labels set their own.
+    double aboutX = 0, aboutY = 0, aboutZ = 0;
+    rotate.get(aboutX, aboutY, aboutZ);
+    outlineFont.setRotation(90, 0, -aboutZ);
     // Point value labels: the z value of each point at the top of its line, in black.
     const int count = points.count() / 3;
     if (labelsEnabled && pointsShown && count > 0) {
@@ -247,12 +253,14 @@ void OpenGL3DOdivaView::drawOverlays() {
         }
         glPopAttrib();
     }
+    if (boxShown != 0 && boxTicksShown && labelsEnabled) drawBoxTicks();
     drawLegendAndTitle();
 }
 
 void OpenGL3DOdivaView::releaseLayerGL() {
     overlays.release();
     bitmapFont.deleteFontLists();
+    outlineFont.deleteLists();
     drawables.releaseLists();
     textures.clear();
 }

@@ -102,6 +102,35 @@ TEST_F(PropertiesTest, AxisFormatsAreAddressedByIndexAndOthersRefused) {
     }
 }
 
+// Label decimals reach a printf format; outside 0..15 they are refused and change nothing.
+TEST_F(PropertiesTest, DecimalPlacesOutsideZeroToFifteenAreRefused) {
+    struct Case {
+        int places;
+        int result;
+        int stored;
+    } cases[] = {{0, 0, 0}, {15, 0, 15}, {16, -1, 15}, {-1, -1, 15}, {1 << 30, -1, 15}, {3, 0, 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(KvBoxSetDecimalPlaces(1, c.places), c.result) << c.places;
+        if (c.result != 0) {
+            EXPECT_NE(std::string(KvGetLastError()).find("decimal places"), std::string::npos);
+        }
+        int places = -1;
+        ASSERT_EQ(KvBoxGetDecimalPlaces(1, &places), 0);
+        EXPECT_EQ(places, c.stored) << c.places;
+    }
+}
+
+// Tick counts are stored as given; the drawing takes counts below 1 as one tick and caps
+// large ones.
+TEST_F(PropertiesTest, TickCountsAreStoredAsGiven) {
+    for (int count : {0, -4, 1, 100, 1 << 30}) {
+        ASSERT_EQ(KvBoxSetCount(2, count), 0);
+        int stored = 7;
+        ASSERT_EQ(KvBoxGetCount(2, &stored), 0);
+        EXPECT_EQ(stored, count);
+    }
+}
+
 TEST_F(PropertiesTest, TitleLinesAndFonts) {
     char buffer[64] = "untouched";
     EXPECT_EQ(KvTitleGetText(0, buffer), -1);  // no text yet

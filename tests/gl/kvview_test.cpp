@@ -68,6 +68,40 @@ TEST(KvViewTool, LaysTheSamplePictureUnderTheGrid) {
     EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --rotate 180,0,0"), 200)
         << "seen from below, the picture is in front of the surface";
     EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --picture-offset 0.3 --rotate -55,0,25"), 50);
+// The box options reach the picture: blue X labels with the ticks, none without them, and
+// the axes cross in its own green.
+TEST(KvViewTool, BoxTicksAndAxesCrossOptions) {
+    const std::string out = ::testing::TempDir() + "kvview_box" + std::to_string(getpid()) + ".png";
+    const std::string sample = std::string(KV_EXAMPLES) + "/sample.grd --out " + out + " --size 400x400 ";
+    struct Case {
+        const char* name;
+        const char* options;
+        bool labels, cross;
+    } cases[] = {
+        {"box with ticks", "--box", true, false},
+        {"more ticks, no decimals", "--box --ticks 6 --decimals 0", true, false},
+        {"box without ticks", "--box --no-ticks", false, false},
+        {"axes cross", "--axes --rotate -60,0,30", false, true},
+    };
+    auto labelBlue = [](const uint8_t* p) { return p[2] > 120 && p[0] < 60 && p[1] < 60; };
+    auto crossGreen = [](const uint8_t* p) { return p[0] < 8 && std::abs(p[1] - 204) < 8 && p[2] < 8; };
+    for (const Case& c : cases) {
+        ASSERT_EQ(runKvview(sample + c.options), 0) << c.name;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << c.name;
+        int blue = 0, green = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            blue += labelBlue(&rgba[i]);
+            green += crossGreen(&rgba[i]);
+        }
+        // The cross's X half-axis is blue too; label ink is only told apart without it.
+        if (!c.cross) {
+            EXPECT_EQ(blue > 30, c.labels) << c.name << ": " << blue;
+        }
+        EXPECT_EQ(green > 30, c.cross) << c.name << ": " << green;
+        std::remove(out.c_str());
+    }
 }
 
 TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
@@ -90,6 +124,11 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         {"size without value", grid + " --size", 2, "needs a value"},
         {"bad bands", grid + " --bands 2000 --out x.png", 2, "--bands"},
         {"bad background", grid + " --background 1,2 --out x.png", 2, "--background"},
+        {"no ticks", grid + " --ticks 0 --out x.png", 2, "--ticks wants a count from 1 to 100"},
+        {"too many ticks", grid + " --ticks 101 --out x.png", 2, "--ticks"},
+        {"ticks not a number", grid + " --ticks many --out x.png", 2, "--ticks"},
+        {"too many decimals", grid + " --decimals 16 --out x.png", 2, "--decimals wants a number from 0 to 15"},
+        {"negative decimals", grid + " --decimals -1 --out x.png", 2, "--decimals"},
         {"missing grid file", "/nonexistent/grid.grd --out x.png", 1,
          "cannot read grid file /nonexistent/grid.grd: No such file or directory"},
         {"grid file is a directory", "/tmp --out x.png", 1, "grid file /tmp is a directory"},

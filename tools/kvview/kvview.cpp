@@ -37,6 +37,10 @@ struct Options {
     bool backgroundSet = false;
     int bgR = 255, bgG = 255, bgB = 255;
     bool box = false;
+    bool ticks = true;
+    bool axes = false;
+    int tickCount = 0;      // 0: the library's default
+    int tickDecimals = -1;  // -1: the library's default
     const char* title = nullptr;
 };
 
@@ -54,7 +58,11 @@ void usage(FILE* to) {
                  "  --bands N           number of colour bands (1..1255)\n"
                  "  --no-contours       hide the contour lines\n"
                  "  --background R,G,B  background colour, components 0..255\n"
-                 "  --box               show the box around the data\n"
+                 "  --box               show the box around the data, with ticked and labelled axes\n"
+                 "  --no-ticks          show the box without ticks and labels\n"
+                 "  --ticks N           ticks per axis on the box (1..100)\n"
+                 "  --decimals N        decimal places of the box labels (0..15)\n"
+                 "  --axes              show the lettered axes cross through the middle of the view\n"
                  "  --title TEXT        first title line\n"
                  "  --version           the version\n"
                  "  --help              this text\n");
@@ -173,6 +181,22 @@ int parseArguments(int argc, char** argv, Options* o) {
             o->contours = false;
         } else if (a == "--box") {
             o->box = true;
+        } else if (a == "--no-ticks") {
+            o->ticks = false;
+        } else if (a == "--axes") {
+            o->axes = true;
+        } else if (a == "--ticks") {
+            const char* v = value();
+            if (!v || !parseInts(v, &o->tickCount, 1, ',') || o->tickCount < 1 || o->tickCount > 100) {
+                std::fprintf(stderr, "kvview: --ticks wants a count from 1 to 100\n");
+                return 2;
+            }
+        } else if (a == "--decimals") {
+            const char* v = value();
+            if (!v || !parseInts(v, &o->tickDecimals, 1, ',') || o->tickDecimals < 0 || o->tickDecimals > 15) {
+                std::fprintf(stderr, "kvview: --decimals wants a number from 0 to 15\n");
+                return 2;
+            }
         } else if (a == "--background") {
             const char* v = value();
             int c[3];
@@ -312,6 +336,12 @@ int main(int argc, char** argv) {
     if (o.backgroundSet) KvSetBackgroundColor(o.bgR, o.bgG, o.bgB);
     KvContoursSetShow(o.contours ? 1 : 0);
     if (o.box) KvBoxSetShow(1);
+    KvBoxTicksSetShow(o.ticks ? 1 : 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (o.tickCount > 0) KvBoxSetCount(axis, o.tickCount);
+        if (o.tickDecimals >= 0) KvBoxSetDecimalPlaces(axis, o.tickDecimals);
+    }
+    if (o.axes) KvAxesSetShow(1);
     if (o.title) KvTitleSetText(0, o.title);
     if (o.rotate) KvRotate(o.rx, o.ry, o.rz);
     if (o.out) KvImageSetSize(o.width, o.height);
