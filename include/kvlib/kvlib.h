@@ -197,6 +197,12 @@ KVLIB_EXPORT int KVAPI KvColorBarRedraw(void);
 KVLIB_EXPORT int KVAPI KvTitleRedraw(void);
 KVLIB_EXPORT int KVAPI KvImageSetSize(int width, int height);
 KVLIB_EXPORT int KVAPI KvImageSave(const char* path); /* ".png" writes PNG, else 24-bit BMP */
+/* Saves like KvImageSave and waits (up to 60 s) until the window thread has written the
+ * file: 0 once it is complete on disk, -1 with the reason (KvGetLastError) otherwise, for
+ * instance when the view has no window yet or the folder takes no new files. A file that
+ * is replaced keeps its permissions; a symbolic link stays and the file it leads to is
+ * written; a failed save leaves an existing file as it was. */
+KVLIB_EXPORT int KVAPI KvImageSaveNow(const char* path);
 
 /* The reason of the last failure on the calling thread: short English text such as
  * "no current view" or "colour index 1300 is outside 0..1255", or "" when the thread's last

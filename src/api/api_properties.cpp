@@ -2,12 +2,16 @@
 // stretches, the box and its axis formats, the title block, contour and point line
 // settings, the base picture, index windows and the image-save request.
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "api/kvlib_app.h"
 #include "api/window_thread.h"
 #include "common/color.h"
 #include "common/label_format.h"
+#include "glwindow/image_file.h"
 #include "kvlib/kvlib.h"
 
 using namespace kv;
@@ -34,6 +38,12 @@ int getFromView(T* out, Get&& get) {
         return 0;
     });
 }
+
+// How long KvImageSaveNow waits for the window thread: a 16384-pixel square renders and
+// compresses in far less on any machine that can hold it.
+constexpr int kSaveWaitSeconds = 60;
+
+bool fitsPath(const char (&buffer)[512], const char* path) { return strnlen(path, sizeof buffer) < sizeof buffer; }
 
 // Copies the text into a path buffer of the view; refuses null and paths that do not fit.
 bool storePath(char (&buffer)[512], const char* path) {
@@ -312,18 +322,50 @@ int KVAPI KvColorBarGetLevelsLimit(int* firstLevel, int* lastLevel) {
 
 // ---- image save request -------------------------------------------------------------------------
 int KVAPI KvImageSetSize(int width, int height) {
-    return setOnView([&](View& v) {
+    return withCurrentView([&](View& v) {
+        const int largest = v.largestImageSide();
+        if (width < 1 || height < 1 || width > largest || height > largest)
+            return refuse("image size %d x %d is outside 1..%d per side", width, height, largest);
         v.imageWidth = width;
         v.imageHeight = height;
+        return 0;
     });
 }
 int KVAPI KvImageSave(const char* path) {
     if (!path) return refuse("the image path is null");
     return withCurrentView([&](View& v) {
-        if (!storePath(v.imagePath, path)) return refuse("the image path is longer than %zu bytes", sizeof v.imagePath - 1);
+        if (!fitsPath(v.imagePath, path)) return refuse("the image path is longer than %zu bytes", sizeof v.imagePath - 1);
+        if (!checkImageTarget(path)) return -1;
+        storePath(v.imagePath, path);
         if (platform::isWindow(v.window())) platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, 0, 0);
         return 0;
     });
+}
+
+int KVAPI KvImageSaveNow(const char* path) {
+    if (!path) return refuse("the image path is null");
+    std::shared_ptr<ImageSaveTicket> ticket;
+    const int posted = withCurrentView([&](View& v) {
+        if (!fitsPath(v.imagePath, path)) return refuse("the image path is longer than %zu bytes", sizeof v.imagePath - 1);
+        if (!checkImageTarget(path)) return -1;
+        if (!platform::isWindow(v.window())) return refuse("the view has no window: show it before saving");
+        if (t_windowThreadOf == &v) return refuse("the view's own window thread cannot wait for its save");
+        ticket = std::make_shared<ImageSaveTicket>(path);
+        v.waitedSaves.push(ticket);
+        if (!platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, KV_SAVE_WAITED, 0)) {
+            v.waitedSaves.dropNewest();
+            return refuse("the view's window is gone");
+        }
+        return 0;
+    });
+    if (posted != 0) return -1;
+    // Outside the state lock, which the window thread needs to render.
+    bool written = false;
+    std::string reason;
+    if (!ticket->waitFor(std::chrono::seconds(kSaveWaitSeconds), &written, &reason))
+        return refuse("the image was not written within %d s", kSaveWaitSeconds);
+    if (!written) return refuse("%s", reason.empty() ? "the image was not written" : reason.c_str());
+    return exportResult(0);
 }
 
 }  // extern "C"

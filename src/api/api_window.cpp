@@ -30,10 +30,12 @@ int showAndRedraw(OpenGL3DOdivaView* view, WindowHandle window, bool toForegroun
 extern "C" {
 
 int KVAPI KvCreateObject(void) {
-    theApp().armExitGuard();
-    auto* view = new (std::nothrow) OpenGL3DOdivaView();
-    if (!view) return refuse("out of memory for a new view");
-    return exportResult(theApp().registerView(view));
+    return exportResult(guarded([] {
+        theApp().armExitGuard();
+        auto* view = new (std::nothrow) OpenGL3DOdivaView();
+        if (!view) return refuse("out of memory for a new view");
+        return theApp().registerView(view);
+    }));
 }
 
 int KVAPI KvClose(void) {
@@ -54,7 +56,8 @@ int KVAPI KvShowWindow(void) {
     OpenGL3DOdivaView* view = theApp().useCurrent();
     if (!view) return -1;
     const WindowHandle window = view->window();
-    const int result = window != kNoWindow ? showAndRedraw(view, window, false) : startWindowThread(view);
+    const int result = guarded(
+        [&] { return window != kNoWindow ? showAndRedraw(view, window, false) : startWindowThread(view); });
     view->dropUser();
     return exportResult(result);
 }

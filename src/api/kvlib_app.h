@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 #include "common/error.h"
 #include "common/gtarray.h"
@@ -18,6 +20,9 @@ namespace kv {
 // The view whose state lock this thread holds while the window procedure handles a message;
 // null elsewhere.
 inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
+// The view whose window thread this is; null on host threads. A call that waits for the
+// window thread must not be made on it.
+inline thread_local OpenGL3DOdivaView* t_windowThreadOf = nullptr;
 
 class CKvLibApp {
 public:
@@ -91,6 +96,23 @@ inline int refuseFace() { return refuse("the font face name is null or longer th
 // Neither path allocates.
 int exportResult(int result);
 
+// Runs op and turns an exception into a failure with a reason, so that no exception leaves
+// an export or the window thread (an allocation that fails for a huge request must not end
+// the host). op returns the export's int.
+template <class Op>
+int guarded(Op&& op) noexcept {
+    try {
+        return op();
+    } catch (const std::bad_alloc&) {
+        setLastError("out of memory");
+    } catch (const std::exception& e) {
+        setLastError("internal failure: %s", e.what());
+    } catch (...) {
+        setLastError("internal failure");
+    }
+    return -1;
+}
+
 // The frame of an export: find the current view, take its state lock, run op, release.
 // -1 when there is no current view, the lock cannot be taken or the view was closed
 // meanwhile; otherwise what op returns. The reason of a -1 is left for KvGetLastError.
@@ -101,9 +123,11 @@ int withCurrentView(Op&& op) {
     if (!view) return -1;
     int result = -1;
     if (view->stateLock().wait()) {
-        if (!view->removed)
-            result = op(*view);
-        else
+        if (!view->removed) {
+            result = guarded([&] { return op(*view); });
+            // A failure thrown half-way may have left the view's context current here.
+            if (result < 0) view->releaseCurrent();
+        } else
             setLastError("the current view was closed");
         view->stateLock().release();
     } else {

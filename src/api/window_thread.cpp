@@ -18,13 +18,19 @@ using namespace platform;
 
 namespace {
 
-// Runs op under the view's state lock; a failed wait skips it.
+// Runs op under the view's state lock; a failed wait skips it. A failure thrown by op (a
+// frame or a save too big for memory) ends that one operation: the lock is released, no
+// context stays current and the view lives on.
 template <class Op>
 void locked(OpenGL3DOdivaView* view, Op&& op) {
     if (!view->stateLock().wait()) return;
     OpenGL3DOdivaView* const outer = t_viewLockedHere;
     t_viewLockedHere = view;
-    op();
+    if (guarded([&] {
+            op();
+            return 0;
+        }) < 0)
+        view->releaseCurrent();
     t_viewLockedHere = outer;
     view->stateLock().release();
 }
@@ -50,6 +56,7 @@ void keepFailure(OpenGL3DOdivaView* view, const char* what) {
 }
 
 void windowThreadMain(OpenGL3DOdivaView* view) {
+    t_windowThreadOf = view;
     view->windowStatus = -1;
     registerClass("KvLib", &kvWindowProc);  // a second registration fails harmlessly
 
@@ -60,7 +67,11 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
         width = view->rectWidth;
         height = view->rectHeight;
     });
-    const WindowHandle window = createWindow("KvLib", "3D view", x, y, width, height);
+    WindowHandle window = kNoWindow;
+    guarded([&] {
+        window = createWindow("KvLib", "3D view", x, y, width, height);
+        return 0;
+    });
     if (window == kNoWindow) {
         keepFailure(view, "the window cannot be created");
         view->windowStatus = -100;
@@ -93,9 +104,7 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
 
     // The window-created operation builds GL state and the scene; host threads may already
     // call exports on this view, so it runs under the state lock like every other GL work.
-    view->stateLock().wait();
-    view->windowCreated();
-    view->stateLock().release();
+    locked(view, [&] { view->windowCreated(); });
 
     showWindow(window, SW_SHOW);
     // The first paint of the new window.
@@ -116,7 +125,11 @@ void destroySequence(OpenGL3DOdivaView* view, WindowHandle window) {
     t_viewLockedHere = view;
     if (KvHostCallback cb = theApp().callback()) cb(0);
     t_viewLockedHere = nullptr;
-    view->releaseGLResources();
+    guarded([&] {
+        view->releaseGLResources();
+        return 0;
+    });
+    view->waitedSaves.failAll("the view was closed before the image was saved");
     theApp().removeView(view);
     view->removed = true;
     postQuitMessage(0);
@@ -156,7 +169,9 @@ int startWindowThread(OpenGL3DOdivaView* view) {
     return status;
 }
 
-intptr_t kvWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+namespace {
+
+intptr_t handleMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     OpenGL3DOdivaView* view = theApp().findByWindow(window);
     if (!view) return defWindowProc(window, message, wParam, lParam);
 
@@ -222,12 +237,29 @@ intptr_t kvWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, i
         break;
     }
     case KV_MSG_SAVE_IMAGE:
-        locked(view, [&] { view->saveImageMessage(); });
+        locked(view, [&] {
+            if (wParam == KV_SAVE_WAITED)
+                view->saveWaitedImageMessage();
+            else
+                view->saveImageMessage();
+        });
         break;
     default:
         break;
     }
     return defWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+intptr_t kvWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // Nothing thrown may leave the window thread: it would end the host's process.
+    intptr_t result = 0;
+    guarded([&] {
+        result = handleMessage(window, message, wParam, lParam);
+        return 0;
+    });
+    return result;
 }
 
 }  // namespace kv

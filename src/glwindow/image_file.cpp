@@ -2,6 +2,8 @@
 #include "glwindow/image_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -33,26 +35,110 @@ bool endsWithPng(const char* path) {
     return true;
 }
 
-// Opens path + ".tmp" + six random characters, created exclusively so that two writers never
-// share one. Created with open() rather than mkstemp() so the file gets the permissions of an
-// ordinary new file (0666 less the umask) instead of 0600.
-std::FILE* openTemporaryBeside(const char* path, std::string* tempPath) {
+// The file a save to `path` writes: the path itself, or the file its symbolic links lead
+// to, so that saving through a link replaces the file and keeps the link.
+bool resolveTarget(const char* path, std::string* target) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = std::move(current);
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+            setLastError("Image: cannot follow the link '%s': %s", current.c_str(),
+                         n < 0 ? std::strerror(errno) : "its target is too long");
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = current.rfind('/');
+        current = link[0] == '/' || slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+    }
+    setLastError("Image: cannot follow the link '%s': %s", path, std::strerror(ELOOP));
+    return false;
+}
+
+std::string folderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Checks what can be known before a write: a name, a folder that exists and takes new
+// files, a name the folder can hold, and a target that is a regular file when it exists.
+bool checkTarget(const char* path, std::string* target) {
+    if (!path || !*path) {
+        setLastError("Image: no file name was given");
+        return false;
+    }
+    if (!resolveTarget(path, target)) return false;
+    const std::string folder = folderOf(*target);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        setLastError("Image: cannot save '%s': folder '%s': %s", path, folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setLastError("Image: cannot save '%s': '%s' is not a folder", path, folder.c_str());
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        setLastError("Image: cannot save '%s': folder '%s': %s", path, folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    const size_t slash = target->rfind('/');
+    const size_t nameLength = target->size() - (slash == std::string::npos ? 0 : slash + 1);
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameLength == 0 || (nameMax > 0 && nameLength > static_cast<size_t>(nameMax))) {
+        setLastError("Image: cannot save '%s': %s", path, std::strerror(nameLength ? ENAMETOOLONG : EISDIR));
+        return false;
+    }
+    if (stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        setLastError("Image: cannot save '%s': %s", path,
+                     S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file");
+        return false;
+    }
+    return true;
+}
+
+// Opens a temporary file with a short name (".kv" and six random characters) in the
+// target's folder, created exclusively so that two writers never share one: a name built
+// from the target's would be too long for a target whose own name is near the limit. The
+// file gets the permission bits of the file it replaces, or those of an ordinary new file
+// (0666 less the umask) rather than mkstemp's 0600.
+std::FILE* openTemporaryBeside(const std::string& target, std::string* tempPath) {
     static std::atomic<uint64_t> counter{0};
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string folder = folderOf(target);
+    struct stat existing {};
+    const bool replacing = stat(target.c_str(), &existing) == 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
         uint64_t seed = static_cast<uint64_t>(
             std::chrono::steady_clock::now().time_since_epoch().count());
         seed ^= (static_cast<uint64_t>(getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-        std::string name = std::string(path) + ".tmp";
+        std::string name = folder + "/.kv";
         for (int i = 0; i < 6; ++i) {
             name += digits[seed % 36];
             seed /= 36;
         }
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             setLastError("Image: cannot create '%s': %s", name.c_str(), std::strerror(errno));
             return nullptr;
+        }
+        if (replacing) {
+            // Owner first: a change of owner may clear the set-id bits the mode then restores.
+            [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
+            if (fchmod(fd, existing.st_mode & 07777) != 0) {
+                setLastError("Image: cannot give '%s' the permissions of '%s': %s", name.c_str(), target.c_str(),
+                             std::strerror(errno));
+                close(fd);
+                unlink(name.c_str());
+                return nullptr;
+            }
         }
         std::FILE* f = fdopen(fd, "wb");
         if (!f) {
@@ -64,16 +150,17 @@ std::FILE* openTemporaryBeside(const char* path, std::string* tempPath) {
         *tempPath = std::move(name);
         return f;
     }
-    setLastError("Image: cannot create a temporary file beside '%s': every name was taken", path);
+    setLastError("Image: cannot create a temporary file beside '%s': every name was taken", target.c_str());
     return nullptr;
 }
 
-// Runs write(FILE*) into a temporary file and renames it over path; write sets its own reason
-// when it returns false.
+// Runs write(FILE*) into a temporary file and renames it over the target; write sets its
+// own reason when it returns false. A failure leaves the target as it was.
 template <class WriteFn>
 bool writeReplacing(const char* path, WriteFn&& write) {
-    std::string temp;
-    std::FILE* f = openTemporaryBeside(path, &temp);
+    std::string target, temp;
+    if (!checkTarget(path, &target)) return false;
+    std::FILE* f = openTemporaryBeside(target, &temp);
     if (!f) return false;
     bool ok = false;
     try {
@@ -82,15 +169,15 @@ bool writeReplacing(const char* path, WriteFn&& write) {
         setLastError("Image: cannot write '%s': out of memory", path);
     }
     if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
-        setLastError("Image: cannot write '%s': %s", temp.c_str(), std::strerror(errno));
+        setLastError("Image: cannot write '%s': %s", path, std::strerror(errno));
         ok = false;
     }
     if (std::fclose(f) != 0 && ok) {
-        setLastError("Image: cannot write '%s': %s", temp.c_str(), std::strerror(errno));
+        setLastError("Image: cannot write '%s': %s", path, std::strerror(errno));
         ok = false;
     }
-    if (ok && std::rename(temp.c_str(), path) != 0) {
-        setLastError("Image: cannot rename '%s' to '%s': %s", temp.c_str(), path, std::strerror(errno));
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
+        setLastError("Image: cannot rename '%s' to '%s': %s", temp.c_str(), target.c_str(), std::strerror(errno));
         ok = false;
     }
     if (!ok) unlink(temp.c_str());
@@ -183,6 +270,11 @@ bool writePngRows(std::FILE* f, const uint8_t* rgba, int width, int height) {
 }
 
 }  // namespace
+
+bool checkImageTarget(const char* path) {
+    std::string target;
+    return checkTarget(path, &target);
+}
 
 bool writeImageFile(const char* path, const uint8_t* rgbaTopDown, int width, int height) {
     if (!path || !*path || !rgbaTopDown) {

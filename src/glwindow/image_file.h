@@ -3,7 +3,8 @@
 //
 // Every writer goes through a temporary file beside the target that is renamed into place, so
 // the target is either the complete new file or left as it was; a failed write removes the
-// temporary file. PNG comes from libpng; BMP is our own code (glwindow/dib.h).
+// temporary file. A file that is replaced keeps its permission bits, and a target reached
+// through symbolic links is the file they lead to (the links stay). PNG comes from libpng; BMP is our own code (glwindow/dib.h).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,11 @@
 #include "glwindow/dib.h"
 
 namespace kv {
+
+// What a save to `path` can know before it renders: false, with an "Image: ..." reason, for
+// an empty path, a folder that is missing, not a folder or takes no new files, a file name
+// too long for the folder, and a target that exists but is a folder or not a regular file.
+bool checkImageTarget(const char* path);
 
 // Writes width x height RGBA pixels (top row first, alpha ignored) as an 8-bit RGB PNG when
 // the path ends in ".png" in any case, otherwise as a 24-bit BI_RGB BMP. Each side must be in

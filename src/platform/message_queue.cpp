@@ -2,7 +2,9 @@
 // default window procedure.
 //
 // A queue holds posted messages, sent messages (their senders wait on a reply) and tasks
-// (platform work another thread asked the owner to do), all in arrival order. The owner
+// (platform work another thread asked the owner to do), all in arrival order. Paints are
+// not queued: a posted WM_PAINT marks its window, and a marked window gets one WM_PAINT
+// once nothing else waits for the reader and its windows' connections are drained. The owner
 // reads it in getMessage; other threads append under the queue's mutex and write its
 // eventfd, on which the owner sleeps together with its windows' event connections.
 // Limit: a thread blocked in sendMessage does not handle messages sent to its own windows
@@ -70,6 +72,7 @@ struct QueueHolder {
             std::lock_guard lock(queue->mutex);
             queue->alive = false;
             dropped.swap(queue->entries);
+            queue->paintPending.clear();
         }
         for (auto& entry : dropped)
             if (entry.reply) entry.reply->finish(0);
@@ -77,6 +80,17 @@ struct QueueHolder {
 };
 
 thread_local QueueHolder t_queue;
+
+// Queues an entry; the queue's mutex is held. A posted paint only marks its window.
+void pushLocked(ThreadQueue& queue, QueueEntry entry) {
+    if (entry.kind == QueueEntry::Kind::Posted && entry.message.message == WM_PAINT) {
+        const WindowHandle window = entry.message.window;
+        if (std::find(queue.paintPending.begin(), queue.paintPending.end(), window) == queue.paintPending.end())
+            queue.paintPending.push_back(window);
+        return;
+    }
+    queue.entries.push_back(std::move(entry));
+}
 
 // Appends an entry for a window under the registry mutex, so that destroyWindow either
 // purges it or the window is already gone and the entry is refused.
@@ -89,15 +103,17 @@ bool appendForWindow(WindowHandle window, QueueEntry entry) {
         queue = record->queue;
         std::lock_guard queueLock(queue->mutex);
         if (!queue->alive) return false;
-        queue->entries.push_back(std::move(entry));
+        pushLocked(*queue, std::move(entry));
     }
     wake(*queue);
     return true;
 }
 
 // Takes the first entry getMessage may handle: any sent message or task, and posted
-// messages for `filter` (every posted message when there is no filter).
-bool takeEntry(ThreadQueue& queue, WindowHandle filter, QueueEntry* entry, bool* quit, int* quitCode) {
+// messages for `filter` (every posted message when there is no filter). With nothing of
+// those, a quit is reported, and after that, when `paintAllowed`, a pending paint.
+bool takeEntry(ThreadQueue& queue, WindowHandle filter, bool paintAllowed, QueueEntry* entry, bool* quit,
+               int* quitCode) {
     std::lock_guard lock(queue.mutex);
     auto it = std::find_if(queue.entries.begin(), queue.entries.end(), [filter](const QueueEntry& e) {
         return e.kind != QueueEntry::Kind::Posted || filter == kNoWindow || e.message.window == filter;
@@ -111,8 +127,15 @@ bool takeEntry(ThreadQueue& queue, WindowHandle filter, QueueEntry* entry, bool*
         queue.quit = false;
         *quit = true;
         *quitCode = queue.quitCode;
+        return false;
     }
-    return false;
+    if (!paintAllowed) return false;
+    auto paint = std::find_if(queue.paintPending.begin(), queue.paintPending.end(),
+                              [filter](WindowHandle w) { return filter == kNoWindow || w == filter; });
+    if (paint == queue.paintPending.end()) return false;
+    *entry = {QueueEntry::Kind::Posted, {*paint, WM_PAINT, 0, 0}, nullptr, nullptr};
+    queue.paintPending.erase(paint);
+    return true;
 }
 
 // Lets each owned window's backend read what its connection has, without blocking.
@@ -171,7 +194,7 @@ bool appendPosted(ThreadQueue& queue, const Message& message) {
                 return true;
             }
         }
-        queue.entries.push_back({QueueEntry::Kind::Posted, message, nullptr, nullptr});
+        pushLocked(queue, {QueueEntry::Kind::Posted, message, nullptr, nullptr});
     }
     wake(queue);
     return true;
@@ -189,6 +212,7 @@ void purgeWindow(ThreadQueue& queue, WindowHandle window) {
                                           [window](const QueueEntry& e) { return e.message.window != window; });
         std::move(keep, queue.entries.end(), std::back_inserter(dropped));
         queue.entries.erase(keep, queue.entries.end());
+        std::erase(queue.paintPending, window);
     }
     // Outside the lock: a dropped task may hold the last reference to a window record.
     for (auto& entry : dropped)
@@ -227,6 +251,36 @@ intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, in
     return reply->wait();
 }
 
+namespace {
+
+// The owner's side of updateWindow: takes the window's pending paint, if any, and handles it.
+void paintIfPending(WindowHandle window) {
+    auto record = findWindow(window);
+    if (!record) return;
+    bool pending;
+    {
+        std::lock_guard lock(record->queue->mutex);
+        pending = std::erase(record->queue->paintPending, window) > 0;
+    }
+    if (pending) record->proc(window, WM_PAINT, 0, 0);
+}
+
+}  // namespace
+
+bool updateWindow(WindowHandle window) {
+    auto record = findWindow(window);
+    if (!record) return false;
+    if (isOwnerThread(*record)) {
+        paintIfPending(window);
+        return true;
+    }
+    auto reply = std::make_shared<SendReply>();
+    if (!appendForWindow(window, {QueueEntry::Kind::Task, {window, 0, 0, 0}, reply, [window] { paintIfPending(window); }}))
+        return false;
+    reply->wait();
+    return true;
+}
+
 int getMessage(Message* out, WindowHandle window) {
     if (!out) {
         setLastError("Platform: getMessage: no message record");
@@ -246,7 +300,9 @@ int getMessage(Message* out, WindowHandle window) {
         QueueEntry entry;
         bool quit = false;
         int quitCode = 0;
-        if (takeEntry(*queue, window, &entry, &quit, &quitCode)) {
+        // Paints wait until the connections have been read, so that input and size changes
+        // already sent by the server are handled before the frame.
+        if (takeEntry(*queue, window, pumped, &entry, &quit, &quitCode)) {
             switch (entry.kind) {
             case QueueEntry::Kind::Posted:
                 *out = entry.message;
@@ -258,6 +314,7 @@ int getMessage(Message* out, WindowHandle window) {
             }
             case QueueEntry::Kind::Task:
                 entry.task();
+                if (entry.reply) entry.reply->finish(0);
                 break;
             }
             pumped = false;  // the handler may have talked to the X server

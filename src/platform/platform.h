@@ -124,6 +124,12 @@ bool setForegroundWindow(WindowHandle window);
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+// Paints are merged: a window has at most one WM_PAINT pending, and getMessage delivers it
+// only when nothing else waits for the thread. updateWindow hands a pending paint to the
+// procedure at once; from another thread it waits until the owner has handled everything
+// queued before it and then that paint. False when the window is gone.
+bool updateWindow(WindowHandle window);
+
 // Waits for the next message for `window` (or any window of the thread when kNoWindow),
 // handling sent messages on the way. 1: a message; 0: WM_QUIT; -1: the window is gone
 // (or belongs to another thread).

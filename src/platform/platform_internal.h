@@ -121,6 +121,9 @@ struct QueueEntry {
 struct ThreadQueue {
     std::mutex mutex;
     std::deque<QueueEntry> entries;
+    // Windows with a paint pending: at most one each, delivered when nothing else is queued
+    // for the reader (so a burst of redraw requests costs one frame).
+    std::vector<WindowHandle> paintPending;
     bool alive = true;  // false once the thread has ended
     bool quit = false;
     int quitCode = 0;
@@ -136,7 +139,8 @@ struct ThreadQueue {
 
 // The calling thread's queue, made on first use; null (with a reason) if no eventfd.
 std::shared_ptr<ThreadQueue> currentThreadQueue();
-// Appends a posted message; false when the queue's thread has ended.
+// Appends a posted message (a WM_PAINT only marks the window); false when the queue's
+// thread has ended.
 bool appendPosted(ThreadQueue& queue, const Message& message);
 // Appends work for the window's owner thread (runs inside its getMessage, in arrival
 // order); false when the window is gone.

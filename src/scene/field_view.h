@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "scene/g3d_view.h"
 #include "scene/view_textures.h"
+#include "scene/image_save_ticket.h"
 
 namespace kv {
 
@@ -44,6 +45,11 @@ public:
     // The posted rebuild (1029) and image save (1031) requests, on the window thread.
     void rebuildMessage();
     void saveImageMessage();
+    // The oldest waited save (KvImageSaveNow): written, and its ticket told the outcome.
+    void saveWaitedImageMessage();
+    // The largest image side a save can render: the GL driver's largest renderbuffer once the
+    // view has a context, and never above 16384.
+    int largestImageSide();
     // Step 3 of the destroy sequence: every GL object of the view, then its context.
     void releaseGLResources();
 
@@ -96,6 +102,7 @@ public:
     // Image save: the size the canvas takes when it is made, and the request's path.
     int imageWidth = 800, imageHeight = 800;
     char imagePath[512] = "";
+    ImageSaveQueue waitedSaves;
     char pointsPath[512] = "";
     char picturePath[512] = "";
 

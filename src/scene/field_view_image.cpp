@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/error.h"
@@ -50,6 +52,30 @@ private:
 
 }  // namespace
 
+void OpenGL3DOdivaView::saveWaitedImageMessage() {
+    std::shared_ptr<ImageSaveTicket> ticket = waitedSaves.take();
+    if (!ticket) return;
+    clearLastError();
+    bool written = false;
+    try {
+        written = saveImage(ticket->path().c_str(), imageWidth, imageHeight);
+    } catch (const std::bad_alloc&) {
+        releaseCurrent();
+        setLastError("Image: cannot save %d x %d pixels: out of memory", imageWidth, imageHeight);
+    }
+    ticket->finish(written, written ? "" : lastError());
+}
+
+int OpenGL3DOdivaView::largestImageSide() {
+    GLint maxSide = kMaxImageSide;
+    if (makeCurrent()) {
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSide);
+        glGetError();
+        releaseCurrent();
+    }
+    return std::clamp(static_cast<int>(maxSide), 1, kMaxImageSide);
+}
+
 bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
     if (!path || !path[0]) {
         setLastError("Image: no file path was given");
@@ -81,14 +107,26 @@ bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
             clientHeight = savedHeight;
             navigator.setMainViewport(savedViewport);
 
-            std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-            rgba.resize(bottomUp.size());
+            // One buffer, turned top-down in place: a 16384-pixel square is 1 GiB already.
             const size_t row = static_cast<size_t>(width) * 4;
-            for (int y = 0; y < height; ++y)
-                std::memcpy(rgba.data() + row * y, bottomUp.data() + row * (height - 1 - y), row);
-            rendered = glGetError() == GL_NO_ERROR;
+            try {
+                rgba.resize(row * static_cast<size_t>(height));
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                std::vector<uint8_t> swap(row);
+                for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+                    uint8_t* a = rgba.data() + row * static_cast<size_t>(top);
+                    uint8_t* b = rgba.data() + row * static_cast<size_t>(bottom);
+                    std::memcpy(swap.data(), a, row);
+                    std::memcpy(a, b, row);
+                    std::memcpy(b, swap.data(), row);
+                }
+                rendered = glGetError() == GL_NO_ERROR;
+            } catch (const std::bad_alloc&) {
+                releaseCurrent();
+                setLastError("Image: cannot save %d x %d pixels: out of memory", width, height);
+                return false;
+            }
         }
     }
     releaseCurrent();

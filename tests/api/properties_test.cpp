@@ -187,7 +187,12 @@ TEST_F(PropertiesTest, ImageSaveRefusesNullAndOverlongPaths) {
     EXPECT_EQ(KvImageSetSize(200, 150), 0);
     EXPECT_EQ(KvImageSave(nullptr), -1);
     EXPECT_EQ(KvImageSave(std::string(512, 'p').c_str()), -1);
-    EXPECT_EQ(KvImageSave(std::string(511, 'p').c_str()), 0);  // stored; no window to post to
+    // 511 bytes that name a file in this folder: stored; there is no window to post to yet
+    std::string p511;
+    for (int i = 0; i < 253; ++i) p511 += "./";
+    p511 += "x.bmp";
+    ASSERT_EQ(p511.size(), 511u);
+    EXPECT_EQ(KvImageSave(p511.c_str()), 0) << KvGetLastError();
 }
 
 TEST_F(PropertiesTest, GettersRefuseNullTargets) {

@@ -176,19 +176,6 @@ TEST_F(ViewTest, ImageSaveWritesTheRequestedSizeInBothFormats) {
     EXPECT_EQ(f.height, kHeight);
 }
 
-TEST_F(ViewTest, ImageSaveRefusesAnUnwritablePathWithoutHarm) {
-    ASSERT_EQ(KvImageSetSize(20, 20), 0);
-    ASSERT_EQ(KvImageSave("/nonexistent-dir/x.png"), 0);  // the request is asynchronous
-    kvtest::flushWindow(window_);
-    ASSERT_EQ(KvImageSetSize(0, 20), 0);
-    ASSERT_EQ(KvImageSave((::testing::TempDir() + "kv_zero.png").c_str()), 0);
-    kvtest::flushWindow(window_);
-    std::vector<uint8_t> rgba;
-    int w, h;
-    EXPECT_FALSE(kv::readImageFile((::testing::TempDir() + "kv_zero.png").c_str(), &rgba, &w, &h));
-    EXPECT_TRUE(isWindow(window_));
-}
-
 // ---- layers on screen ----------------------------------------------------------------------
 
 class LayersTest : public kvtest::ShownView {

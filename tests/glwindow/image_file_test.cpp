@@ -1,6 +1,9 @@
 // Image files: BMP and PNG round trips, the file layout written, and all-or-nothing writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -190,6 +193,33 @@ TEST_F(ImageFileTest, FailedWritesLeaveNoFile) {
     };
     for (const auto& c : cases) EXPECT_FALSE(kv::writeImageFile(c.path, c.pixels, c.w, c.h)) << c.name;
     EXPECT_EQ(entries(), (std::vector<std::string>{"taken.bmp", "taken.png"}));
+}
+
+// A disk that fills up half-way (a file-size limit stands in for it): the write fails, the
+// file it would have replaced keeps its old bytes and no temporary is left.
+TEST_F(ImageFileTest, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<uint8_t> px = testPicture(64, 48);
+    for (const char* name : {"keep.bmp", "keep.png"}) {
+        SCOPED_TRACE(name);
+        const std::string target = path(name);
+        std::ofstream(target) << "old bytes";
+        EXPECT_EXIT(
+            {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 512;
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+                kv::clearLastError();
+                const bool written = kv::writeImageFile(target.c_str(), px.data(), 64, 48);
+                std::_Exit(!written && kv::lastError()[0] ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const Bytes kept = fileBytes(target);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "old bytes");
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"keep.bmp", "keep.png"}));
 }
 
 TEST_F(ImageFileTest, SuccessfulWriteReplacesTheFileAndLeavesNoTemporary) {

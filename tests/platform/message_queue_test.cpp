@@ -90,6 +90,71 @@ TEST_F(WindowQueue, PostedAndSentMessagesAreHandledInArrivalOrder) {
     for (const auto& d : log().of(w, expected)) EXPECT_EQ(d.thread, owner.id()) << d.message;
 }
 
+// A burst of paint requests costs one frame, and that frame comes after everything else
+// that was queued meanwhile: posted work keeps its order and a send (the destroy of a
+// closing view) does not wait behind a backlog of frames.
+TEST_F(WindowQueue, PaintRequestsMergeAndWaitForTheRestOfTheQueue) {
+    struct Case {
+        const char* name;
+        bool endWithSend;  // else the burst ends with a posted message
+    };
+    for (const Case& c : {Case{"posted work after the paints", false}, Case{"a send after the paints", true}}) {
+        SCOPED_TRACE(c.name);
+        MessageLog::instance().clear();
+        BinarySemaphore gate;
+        gate.wait();
+        log().setHook([&](const Delivery& d) -> std::optional<intptr_t> {
+            if (d.message == WM_USER) gate.wait();
+            return std::nullopt;
+        });
+        WindowThread owner;
+        const WindowHandle w = owner.window();
+        ASSERT_TRUE(postMessage(w, WM_USER, 0, 0));
+        ASSERT_TRUE(log().waitFor(w, WM_USER));
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_TRUE(postMessage(w, WM_PAINT, 0, 0));
+            if (i == 500) postMessage(w, WM_USER + 1, 0, 0);
+        }
+        postMessage(w, WM_USER + 2, 0, 0);
+        EXPECT_EQ(queuedEntries(w), 2u) << "paints must not pile up in the queue";
+        std::thread sender;
+        if (c.endWithSend) {
+            sender = std::thread([&] { sendMessage(w, WM_USER + 3, 0, 0); });
+            ASSERT_TRUE(waitUntilQueued(w, 3));
+        }
+        gate.release();
+        if (sender.joinable()) sender.join();
+        ASSERT_TRUE(log().waitFor(w, WM_PAINT));
+        std::vector<uint32_t> expected{WM_USER, WM_USER + 1, WM_USER + 2};
+        if (c.endWithSend) expected.push_back(WM_USER + 3);
+        expected.push_back(WM_PAINT);
+        const std::vector<uint32_t> watched{WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_PAINT};
+        EXPECT_EQ(log().messages(w, watched), expected);
+        postMessage(w, WM_PAINT, 0, 0);  // a later request gets a frame of its own
+        ASSERT_TRUE(postMessage(w, WM_USER + 4, 0, 0));
+        ASSERT_TRUE(log().waitFor(w, WM_USER + 4));
+        const auto paintsAfter = [&] { return log().messages(w, {WM_PAINT}).size(); };
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (paintsAfter() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(paintsAfter(), 2u);
+    }
+}
+
+TEST_F(WindowQueue, APendingPaintIsDroppedWithItsWindow) {
+    const WindowHandle w = createRecordedWindow();
+    const WindowHandle other = createRecordedWindow();
+    postMessage(w, WM_PAINT, 0, 0);
+    postMessage(other, WM_PAINT, 0, 0);
+    ASSERT_TRUE(destroyWindow(w));
+    Message m;
+    ASSERT_EQ(getMessage(&m, kNoWindow), 1);
+    EXPECT_EQ(m.window, other);
+    EXPECT_EQ(m.message, WM_PAINT);
+    destroyWindow(other);
+    EXPECT_TRUE(log().messages(w, {WM_PAINT}).empty());
+}
+
 TEST_F(WindowQueue, SendFromTheOwnerThreadCallsTheProcedureAtOnce) {
     log().setHook([](const Delivery& d) -> std::optional<intptr_t> {
         return d.message == WM_USER + 2 ? std::optional<intptr_t>(7) : std::nullopt;

@@ -22,8 +22,8 @@ kv::platform::WindowHandle currentWindow() {
 }
 
 void flushWindow(kv::platform::WindowHandle window) {
-    // WM_USER + 100 is handled by nobody; the send returns once everything before it ran.
-    kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+    // Returns once everything queued before it ran, the pending paint included.
+    kv::platform::updateWindow(window);
 }
 
 bool framePixel(kv::platform::WindowHandle window, int x, int y, uint8_t rgba[4]) {

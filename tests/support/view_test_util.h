@@ -37,7 +37,7 @@ struct CallbackLog {
 kv::platform::WindowHandle currentWindow();
 
 // Sends a message to the current view's window from the test thread and waits until the
-// window thread has handled everything posted before it (a round trip through the queue).
+// window thread has handled everything posted before it and the paint still pending.
 void flushWindow(kv::platform::WindowHandle window);
 
 // Reads the current view's last presented frame: pixel (x, y) from the top left, RGBA.

@@ -356,19 +356,11 @@ int main(int argc, char** argv) {
         // Nobody looks at this window: hidden, it skips its on-screen frames and only the
         // image is rendered.
         KvHideWindow();
-        if (KvImageSave(o.out) != 0) {
-            std::fprintf(stderr, "kvview: cannot save to %s: %s\n", o.out, reason());
-            KvClose();
-            return 1;
-        }
-        // The save was posted before the close, so it is done when the close returns.
+        // Waits until the file is written, so the exit status tells whether it was.
+        const int saved = KvImageSaveNow(o.out);
+        if (saved != 0) std::fprintf(stderr, "kvview: cannot save to %s: %s\n", o.out, reason());
         KvClose();
-        struct stat st;
-        if (stat(o.out, &st) != 0 || st.st_size == 0) {
-            std::fprintf(stderr, "kvview: the image %s was not written\n", o.out);
-            return 1;
-        }
-        return 0;
+        return saved != 0 ? 1 : 0;
     }
 
     std::printf("kvview: %d x %d grid; turn it with the left button, pan with Shift, zoom with the wheel;\n"
