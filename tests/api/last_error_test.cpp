@@ -27,6 +27,17 @@ struct RefusalCase {
     const char* reasonPart;  // the reason must contain this
 };
 
+// Each case runs right after a success, so the reason it leaves is its own.
+template <size_t N>
+void expectReasons(const RefusalCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        ASSERT_EQ(KvRotate(0, 0, 0), 0) << c.name;
+        EXPECT_EQ(c.call(), -1) << c.name;
+        EXPECT_NE(std::string(KvGetLastError()).find(c.reasonPart), std::string::npos)
+            << c.name << ": \"" << KvGetLastError() << "\"";
+    }
+}
+
 TEST_F(LastErrorTest, EachFamilySaysWhyItRefused) {
     const std::string dir = ::testing::TempDir();
     double d = 0;
@@ -56,18 +67,39 @@ TEST_F(LastErrorTest, EachFamilySaysWhyItRefused) {
              return KvTitleGetText(2, buffer);
          }, "title line 2 has no text"},
         {"box axis", [] { return KvBoxSetCount(5, 4); }, "axis 5 is outside 0..2"},
+        {"points array missing", [&] { return KvSetPoints(2, &d, nullptr, &d); }, "an array is missing"},
+        {"title font face too long", [&] { return KvTitleSetFont(1, 12, longFace); }, "face name"},
+        {"title line without a font", [&] {
+             KvLogFont font;
+             return KvTitleGetLOGFONT(1, &font);
+         }, "title line 1 has no font of its own"},
         {"navigation null out-argument", [&] { return KvGetRotate(&d, nullptr, &d); }, "null"},
+        {"appearance null out-argument", [&] { return KvGetBackgroundColor(&i, nullptr, &i); }, "null"},
+        {"grid query null out-argument", [&] { return KvGridGetSize(nullptr, &i); }, "null"},
+        {"index window null out-argument", [&] { return KvGridGetSlices(&i, &i, nullptr, &i); }, "null"},
+        {"contour lines null out-argument", [&] { return KvGetContours(&d, &i, &i, nullptr); }, "null"},
+        {"point lines null out-argument", [&] { return KvPointsGetLines(nullptr, &i, &i, &i); }, "null"},
+        {"base picture null out-argument", [] { return KvBaseImageGetOffset(nullptr); }, "null"},
         {"window before it exists", [] { return KvHideWindow(); }, "has no window"},
         {"activate before the window", [] { return KvActivateWindow(); }, "has no window"},
+        {"window position before the window", [&] { return KvGetWindowPosition(&i, &i, &i, &i); }, "has no window"},
         {"image path null", [] { return KvImageSave(nullptr); }, "image path is null"},
         {"image path too long", [&] { return KvImageSave(longPath.c_str()); }, "longer than"},
     };
-    for (const auto& c : cases) {
-        ASSERT_EQ(KvRotate(0, 0, 0), 0) << c.name;  // a success first: the reason is this case's own
-        EXPECT_EQ(c.call(), -1) << c.name;
-        EXPECT_NE(std::string(KvGetLastError()).find(c.reasonPart), std::string::npos)
-            << c.name << ": \"" << KvGetLastError() << "\"";
-    }
+    expectReasons(cases);
+}
+
+TEST_F(LastErrorTest, AViewWithoutDataSaysWhatIsMissing) {
+    ASSERT_GE(KvCreateObject(), 0);  // current from here on, without a grid
+    int a = 0, b = 0;
+    double lo = 0, hi = 0;
+    const RefusalCase cases[] = {
+        {"grid size", [&] { return KvGridGetSize(&a, &b); }, "the view has no grid"},
+        {"value range", [&] { return KvGridGetMinMaxValues(&lo, &hi); }, "the view has no grid"},
+        {"colour count", [] { return KvColorBarSetColorsCount(12); }, "no colour scale"},
+        {"colour count read", [] { return KvColorBarGetColorsCount(); }, "no colour scale"},
+    };
+    expectReasons(cases);
 }
 
 TEST_F(LastErrorTest, ASuccessOfAnyKindLeavesItEmpty) {
