@@ -76,9 +76,17 @@ Color ColorScale::ColorOf(double v) const {
 }
 
 void ColorScale::AutoLevels(double valueMin, double valueMax) {
-    const double lo = valueMin, hi = valueMax;
+    double lo = valueMin, hi = valueMax;
+    if (!std::isfinite(hi - lo)) return;
+    // A constant field, or one whose spread is lost in the resolution of its values, gets a
+    // small range around its value: its surface is then drawn flat in the band holding it.
+    if (std::fabs(hi - lo) < 1e-20 || std::fabs(hi - lo) < 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) {
+        const double middle = lo + (hi - lo) / 2;
+        const double half = std::fabs(middle) >= 1e-18 ? 0.05 * std::fabs(middle) : 1.0;
+        lo = middle - half;
+        hi = middle + half;
+    }
     const double diff = hi - lo;
-    if (!std::isfinite(diff) || std::fabs(diff) < 1e-20) return;
 
     // A round start just below the data and a round step giving nine to fifteen steps.
     const double start = NiceNumber(lo - 0.1 * diff, lo + 0.025 * diff);

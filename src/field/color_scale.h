@@ -40,7 +40,8 @@ public:
     // Colour of the band holding v; values outside the levels take the end colours.
     Color ColorOf(double v) const;
     // Round-number levels for data from valueMin to valueMax (nine to fifteen steps), with the
-    // colours refilled as a gradient; a degenerate or non-finite range changes nothing.
+    // colours refilled as a gradient. A constant range gets levels around its value (5 % of
+    // it either side, or 1 about zero); a non-finite range changes nothing.
     void AutoLevels(double valueMin, double valueMax);
     // Takes over the other scale's bands (at most kMaxCopiedColorsCount), range, colours, fixing,
     // decimal places; the legend's cached pictures are dropped. (The legend's own settings

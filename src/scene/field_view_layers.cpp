@@ -92,7 +92,7 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             in.firstLevel = firstLevel;
             in.lastLevel = lastLevel;
             in.contoursWanted = contourLayerWanted != 0;
-            in.map = SceneMapping{boxXMin, boxYMin, xScale, yScale, volCz, zStretch, boxZMin};
+            in.map = SceneMapping{boxXMin, boxYMin, xScale, yScale, volCz, zStretch, zPivotHeight()};
         }
         return buildSurfaceLayer(drawables, haveMesh ? &in : nullptr, polygonFill, contourLines) != nullptr;
     }

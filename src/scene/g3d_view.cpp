@@ -224,6 +224,9 @@ void G3DView::setSceneBox(double xMin, double xMax, double yMin, double yMax, do
     const double s = safeDiv(1.0, std::max(xRange, yRange));
     xScale = baseScale = s;
     yScale = s * yStretch;
+    // The view volume's middle height (the projection set-up derives the same value); set
+    // here too so that a grid set after the window opened maps about its own middle.
+    volCz = zMin + (zMax - zMin) / 2;
 }
 
 void G3DView::automaticZStretch() {
@@ -232,7 +235,7 @@ void G3DView::automaticZStretch() {
         const double e = 0.1 * std::fabs(1 - s);
         s = NiceNumber(s - e, s + e);
     }
-    zStretch = s;
+    zStretch = zPivotStretch = s;
 }
 
 void G3DView::setupProjection() {

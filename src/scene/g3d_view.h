@@ -31,11 +31,16 @@ public:
     void wheel(int delta, int x, int y);
 
     // Data units to scene units: x and y scaled from the box minimum; z stretched about the
-    // view volume's centre, then scaled with the x scale (the Z stretch is the only
-    // vertical exaggeration).
+    // box's middle height, then scaled with the x scale (the Z stretch is the only vertical
+    // exaggeration). The middle sits where the automatic stretch puts it, so under that
+    // stretch the box starts at scene z 0 and every grid, whatever its magnitude or its
+    // height over width, lands in the same small scene box: floats keep their precision and
+    // the camera, the pan and the light see the same scene for a grid and its rescaled copy.
     double mapX(double x) const { return (x - boxXMin) * xScale; }
     double mapY(double y) const { return (y - boxYMin) * yScale; }
-    double mapZ(double z) const { return (volCz + (z - volCz) * zStretch - boxZMin) * xScale; }
+    double mapZ(double z) const { return ((z - volCz) * zStretch + zPivotHeight()) * xScale; }
+    // Height of the stretch's pivot over the box bottom, in stretched data units.
+    double zPivotHeight() const { return (volCz - boxZMin) * zPivotStretch; }
 
     void setSceneBox(double xMin, double xMax, double yMin, double yMax, double zMin, double zMax);
     // Half the longer horizontal side over the height, rounded to a nice number above 1.
@@ -90,6 +95,8 @@ protected:
     bool setupLight(const char* normalizeLabel);
 
     int glStatePending_ = 1;
+    // The automatic Z stretch of the current box; places the stretch's pivot (mapZ).
+    double zPivotStretch = 1.0;
 };
 
 }  // namespace kv

@@ -13,15 +13,16 @@
 namespace kv {
 
 // Data units to scene units: x and y scaled, z stretched about cz then scaled with the x
-// scale (the z axis has no scale of its own).
+// scale (the z axis has no scale of its own). zPivot is the height of cz over the scene's
+// bottom in stretched units; every term stays relative, so huge values keep their precision.
 struct SceneMapping {
     double xmin = 0.0, ymin = 0.0;
     double xScale = 1.0, yScale = 1.0;
-    double cz = 0.0, zStretch = 1.0, zmin = 0.0;
+    double cz = 0.0, zStretch = 1.0, zPivot = 0.0;
 
     float mapX(double x) const { return static_cast<float>((x - xmin) * xScale); }
     float mapY(double y) const { return static_cast<float>((y - ymin) * yScale); }
-    float mapZ(double z) const { return static_cast<float>((cz + (z - cz) * zStretch - zmin) * xScale); }
+    float mapZ(double z) const { return static_cast<float>(((z - cz) * zStretch + zPivot) * xScale); }
 };
 
 // What the mesher reads: the padded grid and the colour levels, as plain arrays.

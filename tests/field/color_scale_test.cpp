@@ -207,14 +207,39 @@ TEST(AutoLevels, FixedRangeBoundsTheLevels) {
     EXPECT_EQ(s->rangeMax(), 55);
 }
 
-TEST(AutoLevels, DegenerateOrNonFiniteRangeChangesNothing) {
-    const std::pair<double, double> ranges[] = {{5.0, 5.0}, {1.0, 1.0 + 1e-21}, {0.0, HUGE_VAL},
-                                                 {NAN, 1.0}};
+TEST(AutoLevels, NonFiniteRangeChangesNothing) {
+    const std::pair<double, double> ranges[] = {{0.0, HUGE_VAL}, {NAN, 1.0}, {-HUGE_VAL, 0.0}};
     for (const auto& range : ranges) {
         auto s = makeScale();
         s->AutoLevels(range.first, range.second);
         EXPECT_EQ(s->colorsCount(), 239);
         EXPECT_EQ(s->colorsUnset(), 1);
+    }
+}
+
+// A constant field must still have a band to be drawn in: the levels bracket its value with
+// room on both sides, and the value's band is an inner one, not an end band.
+TEST(AutoLevels, ConstantRangeGetsLevelsAroundTheValue) {
+    struct Case {
+        const char* name;
+        double lo, hi;
+    };
+    const Case cases[] = {{"forty-two", 42.0, 42.0},
+                          {"zero", 0.0, 0.0},
+                          {"below the resolution", 1.0, 1.0 + 1e-21},
+                          {"huge", 1e12, 1e12 + 1e-4},
+                          {"negative", -5000.0, -5000.0},
+                          {"tiny", 3e-30, 3e-30}};
+    for (const Case& c : cases) {
+        auto s = makeScale();
+        s->AutoLevels(c.lo, c.hi);
+        const int n = s->colorsCount();
+        ASSERT_GE(n, 2) << c.name;
+        const double* levels = s->levels();
+        EXPECT_LT(levels[0], c.lo) << c.name;
+        EXPECT_GT(levels[n], c.hi) << c.name;
+        for (int i = 0; i < n; ++i) EXPECT_LT(levels[i], levels[i + 1]) << c.name << " level " << i;
+        EXPECT_EQ(s->colorsUnset(), 0) << c.name;
     }
 }
 

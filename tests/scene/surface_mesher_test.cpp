@@ -293,7 +293,7 @@ TEST(SurfaceMesher, VerticesAreMappedToSceneUnits) {
     TestGrid g = oneCell(1, 2, 4, 3);
     g.setLevels({0, 10});
     kv::SurfaceMeshInput in = g.input();
-    in.map = {-1.0, 2.0, 0.5, 0.25, 2.0, 3.0, 1.0};  // xmin ymin xScale yScale cz zStretch zmin
+    in.map = {-1.0, 2.0, 0.5, 0.25, 2.0, 3.0, 1.0};  // xmin ymin xScale yScale cz zStretch zPivot
     MeshResult r(in);
     ASSERT_EQ(r.vertices(), 4);
     // Corner 2: (1, 1, 4) -> ((1 + 1) * 0.5, (1 - 2) * 0.25, (2 + (4 - 2) * 3 - 1) * 0.5).
