@@ -9,6 +9,8 @@ namespace kv {
 constexpr uint32_t KV_MSG_REBUILD = platform::WM_USER + 5;    // 1029
 constexpr uint32_t KV_MSG_MOVE = platform::WM_USER + 6;       // 1030
 constexpr uint32_t KV_MSG_SAVE_IMAGE = platform::WM_USER + 7; // 1031
+// KvSetFullWindow: the window thread applies the view's wanted mode.
+constexpr uint32_t KV_MSG_WINDOW_MODE = platform::WM_USER + 16;
 
 // The start handshake of KvShowWindow for a view without a window: starts the window
 // thread and waits until it reports the window status. -1 when the handshake fails.
