@@ -5,7 +5,7 @@
 // X11), converted to the store's top-down RGBA rows.
 // Limits: the picture is drawn from the client area's top-left corner and clipped by it;
 // nothing scales it.
-#include <cstring>
+#include <cstdint>
 
 #include "common/error.h"
 #include "platform/platform_internal.h"
@@ -35,7 +35,10 @@ void storePresented(FrameStore& frame, const uint8_t* bgra, int width, int heigh
 }  // namespace
 
 bool presentPixels(WindowHandle window, const uint8_t* bgra, int width, int height, int stride) {
-    if (!bgra || width < 1 || height < 1 || stride < width * 4) {
+    // No window is larger than 16384 pixels a side, so no picture need be either.
+    constexpr int kMaxSide = 16384;
+    if (!bgra || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
+        stride < static_cast<int64_t>(width) * 4) {
         setLastError("Platform: cannot present a picture of %d x %d pixels", width, height);
         return false;
     }
