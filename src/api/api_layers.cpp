@@ -1,12 +1,19 @@
 // api_layers.cpp - the show exports that create or hide layers, and the redraw exports.
 #include "api/kvlib_app.h"
+#include "api/window_thread.h"
 #include "kvlib/kvlib.h"
 
 using namespace kv;
 
 namespace {
 using View = OpenGL3DOdivaView;
+
+// In memory-DC mode the window thread rebuilds the scene (message 1029); false in
+// on-screen mode, where the export rebuilds it itself.
+bool postRebuild(View& v) {
+    return v.memoryDC == 1 && platform::postMessage(v.window(), KV_MSG_REBUILD, 0, 0);
 }
+}  // namespace
 
 extern "C" {
 
@@ -40,7 +47,7 @@ int KVAPI KvContoursSetShow(int flag) {
 
 int KVAPI KvRedraw(void) {
     return withCurrentView([](View& v) {
-        v.rebuild();
+        if (!postRebuild(v)) v.rebuild();
         v.sceneDirty = 1;
         return 0;
     });
@@ -48,7 +55,7 @@ int KVAPI KvRedraw(void) {
 
 int KVAPI KvColorBarRedraw(void) {
     return withCurrentView([](View& v) {
-        v.rebuild();
+        if (!postRebuild(v)) v.rebuild();
         v.sceneDirty = 1;
         if (v.colorBar()) v.colorBarShown = v.colorBarLegend.shown;
         v.legendStale = true;

@@ -80,10 +80,13 @@ int KVAPI KvSetCursor(int which, KvCursor cursor) {
     });
 }
 
-int KVAPI KvSetFullWindow(int) {
-    // Full-window (on-screen) mode is the only one: frames always go to the window, and
-    // images are rendered off-screen on request. Both flags leave the view on-screen.
-    return setOnView([](View&) {});
+int KVAPI KvSetFullWindow(int flag) {
+    // The switch itself happens on the window thread, which owns the off-screen target;
+    // before the window exists the wish waits for it.
+    return setOnView([&](View& v) {
+        v.memoryDCWanted = flag == 0 ? 1 : 0;
+        if (platform::isWindow(v.window())) platform::postMessage(v.window(), KV_MSG_WINDOW_MODE, 0, 0);
+    });
 }
 int KVAPI KvGetFullWindow(int* flag) {
     return getFromView(flag, [](View& v) { return v.memoryDC != 1 ? 1 : 0; });

@@ -93,18 +93,32 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
         status = -4;
     if (status != 0) {
         keepFailure(view, "the window's GL context cannot be made");
-        abandonWindow(view, status);
-        view->threadStarted = false;
-        view->startLock().release();
-        theApp().windowThreadEnded();
-        return;
+        // A window whose own surface gets no GL (an X server without GL for windows) still
+        // shows: its frames render on the headless GL path in memory-DC mode and reach it
+        // through the canvas. The start fails only when that GL fails too.
+        bool offscreen = false;
+        locked(view, [&] {
+            offscreen = view->createOffscreenContext() && view->setMemoryDCMode(true) && view->makeCurrent();
+        });
+        if (!offscreen) {
+            abandonWindow(view, status);
+            view->threadStarted = false;
+            view->startLock().release();
+            theApp().windowThreadEnded();
+            return;
+        }
+        view->windowFailure[0] = '\0';
     }
 
     theApp().registerExitHandler();
 
     // The window-created operation builds GL state and the scene; host threads may already
     // call exports on this view, so it runs under the state lock like every other GL work.
-    locked(view, [&] { view->windowCreated(); });
+    locked(view, [&] {
+        view->windowCreated();
+        // A mode the host chose before the window existed.
+        if (view->memoryDCWanted) view->setMemoryDCMode(true);
+    });
 
     showWindow(window, SW_SHOW);
     // The first paint of the new window.
@@ -186,8 +200,11 @@ intptr_t handleMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
             if (KvHostCallback cb = theApp().callback()) cb(1);
         break;
     case WM_SIZE:
-        locked(view, [&] { view->viewResize(static_cast<int>(wParam), loWord(static_cast<uintptr_t>(lParam)),
-                                            hiWord(static_cast<uintptr_t>(lParam))); });
+        locked(view, [&] {
+            view->viewResize(static_cast<int>(wParam), loWord(static_cast<uintptr_t>(lParam)),
+                             hiWord(static_cast<uintptr_t>(lParam)));
+            if (view->memoryDC == 1) view->memoryDCResize();
+        });
         break;
     case WM_PAINT:
         locked(view, [&] { view->redrawNow(); });
@@ -243,6 +260,9 @@ intptr_t handleMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
             else
                 view->saveImageMessage();
         });
+        break;
+    case KV_MSG_WINDOW_MODE:
+        locked(view, [&] { view->applyWindowMode(); });
         break;
     default:
         break;

@@ -11,6 +11,8 @@ constexpr uint32_t KV_MSG_MOVE = platform::WM_USER + 6;       // 1030
 constexpr uint32_t KV_MSG_SAVE_IMAGE = platform::WM_USER + 7; // 1031
 // wParam of a 1031 posted by KvImageSaveNow: the save of the view's oldest waited ticket.
 constexpr uintptr_t KV_SAVE_WAITED = 1;
+// KvSetFullWindow: the window thread applies the view's wanted mode.
+constexpr uint32_t KV_MSG_WINDOW_MODE = platform::WM_USER + 16;
 
 // The start handshake of KvShowWindow for a view without a window: starts the window
 // thread and waits until it reports the window status. -1 when the handshake fails.

@@ -1,10 +1,14 @@
 // opengl_view.h - the layer of the view that owns the GL context: pixel format, context
-// creation, make current / release current, and its teardown.
+// creation, make current / release current, and its teardown; and the memory-DC mode, in
+// which frames render into an off-screen target of the same context and reach the window
+// through the view's 32-bit canvas.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "glwindow/gl_bitmap_text.h"
+#include "glwindow/gl_target.h"
 #include "scene/canvas_view.h"
 
 namespace kv {
@@ -20,6 +24,8 @@ public:
     bool createContext();     // -4; leaves the context current on the calling thread
 
     // Every piece of GL work is wrapped in these two; the caller holds the state lock.
+    // makeCurrent also binds the mode's framebuffer: the off-screen target in memory-DC
+    // mode, the window's own otherwise.
     bool makeCurrent();
     void releaseCurrent();
     bool swapBuffers();
@@ -33,10 +39,44 @@ public:
     // then the context itself. A view whose window never got a context skips it.
     virtual void deleteContext();
 
-    // 1 selects memory-DC painting; the 3D view clears it at construction and nothing sets
-    // it again: frames go to the window surface, and image saves render off-screen into a
-    // framebuffer object of the same context.
+    // 1 selects memory-DC painting; the 3D view clears it at construction. Only the window
+    // thread changes it, under the state lock, and only once the off-screen target exists
+    // (setMemoryDCMode). Image saves render off-screen into a framebuffer object of their own
+    // in either mode.
     int memoryDC = 1;
+    // What the host asked for with KvSetFullWindow: 1 memory-DC mode, 0 on-screen. Applied
+    // by the window thread (at once when the window exists, else when it is made).
+    int memoryDCWanted = 0;
+
+    // ---- memory-DC mode ----
+    // Where the off-screen frame sits in the canvas: the client area inside the canvas
+    // margins.
+    struct BlitRect {
+        int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+    };
+    BlitRect memoryBlitRect() const;
+    // (Re)creates the off-screen target at the blit rectangle's size, making the context
+    // current and releasing it. False, without a target, when there is no window, no
+    // context, an empty blit rectangle or GL refuses.
+    bool setupMemoryDC();
+    // Deletes the target with the context made current; nothing to do without one.
+    void releaseMemoryDC();
+    // Enters memory-DC mode (the target is made first; false and no change when it cannot
+    // be) or leaves it (false for a window without GL of its own, which cannot).
+    bool setMemoryDCMode(bool memory);
+    // With the context current after a frame rendered into the target: fills the canvas
+    // around the blit rectangle with the background colour and reads the target into it.
+    bool copyToCanvas();
+    // Shows the canvas in the window (XPutImage on X11, the last frame headless).
+    bool presentCanvas();
+    const GLFramebufferTarget& memoryTarget() const { return memoryTarget_; }
+
+    // The start fallback for a window whose own surface cannot get GL: a context on the
+    // headless GL path, current on the calling thread. The view must then stay in
+    // memory-DC mode. False where that GL fails too (and on the headless backend, whose
+    // windows have no other GL to fall back to).
+    bool createOffscreenContext();
+    bool windowHasGL() const { return windowHasGL_; }
     int maxTextureSize = 1024;
 
     // Scene state: the data extent, the view volume around it, the data-to-scene scales,
@@ -70,6 +110,15 @@ public:
 protected:
     platform::DeviceContext* dc_ = nullptr;
     platform::GLContext* context_ = nullptr;
+
+private:
+    GLFramebufferTarget memoryTarget_;
+    BlitRect blit_;
+    // The canvas the memory-DC frames are composed into: client-sized rows of blue, green,
+    // red, unused bytes.
+    std::vector<uint8_t> canvasPixels_;
+    int canvasWidth_ = 0, canvasHeight_ = 0;
+    bool windowHasGL_ = true;
 };
 
 }  // namespace kv

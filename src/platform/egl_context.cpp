@@ -6,6 +6,9 @@
 // Headless windows draw into a pbuffer of the client size, recreated when that size has
 // changed; swapBuffers reads it back so the frame stays readable. X11 windows draw into a
 // double-buffered window surface and keep their frame only when capture is on.
+// A window whose own surface cannot get GL may move to an off-screen DC instead: Mesa's
+// surfaceless display with a 1x1 pbuffer, for a context that renders into framebuffer
+// objects and shows its frames through presentPixels.
 // Limits: one surface per window; a context works with any window whose config matches
 // the one it was made for, as every window shares the one display.
 // Depends on: libEGL with EGL_EXT_platform_base, EGL_MESA_platform_surfaceless and
@@ -17,6 +20,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,6 +35,7 @@ namespace kv::platform {
 struct DeviceContext {
     WindowRecord* window = nullptr;  // the owner; the DC dies with it
     bool x11 = false;
+    bool offscreen = false;  // made by getOffscreenDC: a fixed 1x1 pbuffer, frames go elsewhere
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
     EGLSurface surface = EGL_NO_SURFACE;
@@ -110,11 +115,12 @@ EGLDisplay platformDisplay(EGLenum platform, void* native, const EGLint* attribs
     return display;
 }
 
-// One EGL display per process, initialised on first use and never terminated: Mesa's
-// surfaceless platform headless, the X11 platform on the backend's shared connection
-// otherwise (not on a window's event connection, so EGL's replies never pass through the
-// connection a window thread polls). Keeping it spares each window a driver load, and
-// other code of the process may share the surfaceless one.
+// One EGL display per platform and process, initialised on first use and never terminated:
+// Mesa's surfaceless platform headless (and for the off-screen DCs of X11 windows without
+// GL), the X11 platform on the backend's shared connection otherwise (not on a window's
+// event connection, so EGL's replies never pass through the connection a window thread
+// polls). Keeping them spares each window a driver load, and other code of the process may
+// share the surfaceless one.
 struct SharedDisplay {
     std::once_flag once;
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -122,8 +128,9 @@ struct SharedDisplay {
 };
 
 EGLDisplay sharedDisplay(bool x11) {
-    static SharedDisplay* shared = new SharedDisplay;
-    std::call_once(shared->once, [x11] {
+    static SharedDisplay* const displays = new SharedDisplay[2];
+    SharedDisplay* const shared = &displays[x11 ? 1 : 0];
+    std::call_once(shared->once, [x11, shared] {
         if (x11) {
             if (!hasClientExtension("EGL_EXT_platform_x11") && !hasClientExtension("EGL_KHR_platform_x11"))
                 setLastError("EGL: cannot get a display: no EGL_EXT_platform_x11");
@@ -194,6 +201,9 @@ bool createPbuffer(DeviceContext& dc, int width, int height, EGLSurface* out) {
     *out = surface;
     return true;
 }
+
+// Set by refuseWindowGLForTests: X11 windows get no window surface.
+std::atomic<bool> g_refuseWindowGL{false};
 
 Rect clientRect(const WindowRecord& window) {
     std::lock_guard lock(registryMutex());
@@ -268,6 +278,32 @@ DeviceContext* getDC(WindowHandle window) {
     return record->dc;
 }
 
+DeviceContext* getOffscreenDC(WindowHandle window) {
+    auto record = findWindow(window);
+    if (!record) {
+        setLastError("EGL: cannot get an off-screen display: no window %u", window);
+        return nullptr;
+    }
+    EGLDisplay display = sharedDisplay(false);
+    if (display == EGL_NO_DISPLAY) return nullptr;
+    destroyWindowGL(*record);  // the window's own DC, and what it made, go first
+    auto* dc = new DeviceContext;
+    dc->window = record.get();
+    dc->offscreen = true;
+    dc->display = display;
+    std::lock_guard lock(glState().mutex);
+    record->dc = dc;
+    glState().dcs.insert(dc);
+    return dc;
+}
+
+bool isOffscreenDC(const DeviceContext* dc) {
+    std::lock_guard lock(glState().mutex);
+    return dc && glState().dcs.count(const_cast<DeviceContext*>(dc)) && dc->offscreen;
+}
+
+void refuseWindowGLForTests(bool refuse) { g_refuseWindowGL.store(refuse, std::memory_order_relaxed); }
+
 bool setPixelFormat(DeviceContext* dc) {
     if (!liveDC(dc)) {
         setLastError("EGL: cannot set the pixel format: no such window display");
@@ -279,6 +315,10 @@ bool setPixelFormat(DeviceContext* dc) {
         return false;
     }
     if (dc->x11) {
+        if (g_refuseWindowGL.load(std::memory_order_relaxed)) {
+            setLastError("EGL: cannot create the window surface: the X server offers no GL for windows");
+            return false;
+        }
         if (!chooseConfig(*dc, EGL_WINDOW_BIT, static_cast<EGLint>(dc->window->x11.visualId))) return false;
         const EGLint attribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
         dc->surface = eglCreateWindowSurface(dc->display, dc->config,
@@ -291,7 +331,7 @@ bool setPixelFormat(DeviceContext* dc) {
         return true;
     }
     if (!chooseConfig(*dc, EGL_PBUFFER_BIT, 0)) return false;
-    const Rect rect = clientRect(*dc->window);
+    const Rect rect = dc->offscreen ? Rect{0, 0, 1, 1} : clientRect(*dc->window);
     if (!createPbuffer(*dc, rect.width, rect.height, &dc->surface)) {
         dc->config = nullptr;
         return false;
@@ -354,7 +394,7 @@ bool makeCurrent(DeviceContext* dc, GLContext* context) {
         return false;
     }
     eglBindAPI(EGL_OPENGL_API);
-    if (!dc->x11) {
+    if (!dc->x11 && !dc->offscreen) {
         // The pbuffer follows the client size; the old one goes once the new one is current.
         const Rect rect = clientRect(*dc->window);
         if (rect.width != dc->surfaceWidth || rect.height != dc->surfaceHeight) {
@@ -387,6 +427,10 @@ void releaseCurrent() {
 bool swapBuffers(DeviceContext* dc) {
     if (!liveDC(dc)) {
         setLastError("EGL: cannot swap buffers: no such window display");
+        return false;
+    }
+    if (dc->offscreen) {
+        setLastError("EGL: cannot swap buffers: an off-screen window shows its frames through presentPixels");
         return false;
     }
     eglBindAPI(EGL_OPENGL_API);

@@ -172,6 +172,24 @@ void releaseCurrent();
 bool swapBuffers(DeviceContext* dc);
 void deleteContext(GLContext* context);
 
+// The fallback for a window whose own surface cannot get GL (X servers without GL for
+// windows: remote displays, plain VNC servers): the window's DC moves to the off-screen GL of
+// the headless backend, a small pbuffer on Mesa's surfaceless platform. Whatever the window's
+// DC made before is freed, so the caller replaces its DC pointer and contexts with the new
+// ones. Frames then reach the window only through presentPixels; swapBuffers refuses. Null
+// with a reason when the off-screen GL cannot be had either.
+DeviceContext* getOffscreenDC(WindowHandle window);
+// True for a DC made by getOffscreenDC.
+bool isOffscreenDC(const DeviceContext* dc);
+
+// Shows a picture in the window's client area from its top-left corner: rows top-down,
+// 4 bytes a pixel in the order blue, green, red, unused (a 32-bit 0x00RRGGBB on a
+// little-endian machine), `stride` bytes from one row to the next. X11 windows get it with
+// XPutImage (on the owner thread only); headless windows keep it as their last frame, and
+// X11 windows do too while frame capture is on. False when the window is gone, the call
+// comes from another thread on X11, or the picture is empty.
+bool presentPixels(WindowHandle window, const uint8_t* bgra, int width, int height, int stride);
+
 // The last frame swapped on the window, rows top-down, RGBA8; false when there is none.
 // Headless windows always keep it (their pbuffer is read back by swapBuffers); X11 windows
 // keep it only after setFrameCapture(window, true), which tests use.
@@ -181,5 +199,9 @@ void setFrameCapture(WindowHandle window, bool enabled);
 // ---- X11 test hooks -------------------------------------------------------------------------
 // The native X window id (0 headless), for tests that play the window manager.
 unsigned long nativeWindowId(WindowHandle window);
+
+// Simulates an X server that offers no GL for windows: while set, windows made afterwards
+// cannot get a GL surface of their own (setPixelFormat fails on X11), as on a remote display.
+void refuseWindowGLForTests(bool refuse);
 
 }  // namespace kv::platform

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 
 struct _XDisplay;  // Xlib's Display, kept opaque here
+struct _XGC;       // Xlib's GC
 
 namespace kv::platform {
 
@@ -27,6 +28,7 @@ struct X11WindowState {
     unsigned long visualId = 0;      // visual the window was made with (EGL must match it)
     int screen = 0;
     long wmState = 0;                // last WM_STATE seen (0 withdrawn, 1 normal, 3 iconic)
+    _XGC* gc = nullptr;              // made by the first presentPixels, freed with the window
 };
 
 struct HeadlessWindowState {
@@ -86,6 +88,8 @@ struct BackendOps {
 const BackendOps* connectX11();
 // The process-wide connection (cursors, the EGL display); null before connectX11 succeeded.
 _XDisplay* sharedConnectionX11();
+// Shows a BGRX picture in the window with XPutImage; owner thread only.
+bool presentPixelsX11(WindowRecord& window, const uint8_t* bgra, int width, int height, int stride);
 // headless_window.cpp
 const BackendOps& headlessBackend();
 

@@ -10,6 +10,7 @@
 //   button 4 / 5 press                -> WM_MOUSEWHEEL (+120 / -120, at the root position)
 //   WM_DELETE_WINDOW                  -> WM_CLOSE
 //   WM_STATE turning IconicState      -> WM_SYSCOMMAND (SC_MINIMIZE)
+// and pictures made off-screen shown with XPutImage (presentPixelsX11).
 // Limits: no keyboard, no right or middle button, no horizontal wheel; the window
 // rectangle leaves out the window manager's frame; capture is bookkeeping only (X grabs
 // the pointer for the window while a button is held); if the X server goes away, Xlib's
@@ -21,6 +22,7 @@
 // connection, kept for the life of the process. X errors on these connections are
 // recorded instead of ending the process.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/error.h"
@@ -234,6 +236,8 @@ bool createWindowX11(WindowRecord& window, const char* title, bool placeByWindow
 
 void destroyWindowX11(WindowRecord& window) {
     if (!window.x11.display) return;
+    if (window.x11.gc) XFreeGC(window.x11.display, window.x11.gc);
+    window.x11.gc = nullptr;
     XDestroyWindow(window.x11.display, window.x11.handle);
     closeConnection(window.x11.display);
     window.x11.display = nullptr;
@@ -329,6 +333,91 @@ void pumpEventsX11(WindowRecord& window) {
         translateEvent(window, event);
     }
 }
+
+// The position of a channel mask's lowest bit and its width, for visuals other than 0xRRGGBB.
+void maskShape(unsigned long mask, int* shift, int* bits) {
+    *shift = 0;
+    *bits = 0;
+    if (!mask) return;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++*shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++*bits;
+    }
+}
+
+unsigned long packChannel(unsigned value, unsigned long mask) {
+    int shift = 0, bits = 0;
+    maskShape(mask, &shift, &bits);
+    if (bits == 0) return 0;
+    const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+    return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+bool presentPixelsX11(WindowRecord& window, const uint8_t* bgra, int width, int height, int stride) {
+    ::Display* display = window.x11.display;
+    if (!display) return false;
+    if (!window.x11.gc) window.x11.gc = XCreateGC(display, window.x11.handle, 0, nullptr);
+    Visual* visual = DefaultVisual(display, window.x11.screen);
+    const int depth = DefaultDepth(display, window.x11.screen);
+    XImage* image = nullptr;
+    bool direct = (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                  visual->blue_mask == 0xFF;
+    if (direct) {
+        // The rows as they are: a little-endian 0x00RRGGBB per pixel. Xlib swaps the bytes
+        // for a server of the other byte order.
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                             const_cast<char*>(reinterpret_cast<const char*>(bgra)), static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, stride);
+        if (image) {
+            image->byte_order = LSBFirst;
+            if (image->bits_per_pixel != 32) {
+                image->data = nullptr;
+                XDestroyImage(image);
+                image = nullptr;
+            }
+        }
+        direct = image != nullptr;
+    }
+    if (!direct) {
+        // Any other true-colour visual: each pixel packed by the visual's masks.
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (image) {
+            image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+            if (!image->data) {
+                XDestroyImage(image);
+                image = nullptr;
+            }
+        }
+        if (image) {
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* in = bgra + static_cast<size_t>(y) * static_cast<size_t>(stride);
+                for (int x = 0; x < width; ++x, in += 4)
+                    XPutPixel(image, x, y,
+                              packChannel(in[2], visual->red_mask) | packChannel(in[1], visual->green_mask) |
+                                  packChannel(in[0], visual->blue_mask));
+            }
+        }
+    }
+    if (!image) {
+        setLastError("X11: cannot present a picture: no image of %d x %d pixels for this visual", width, height);
+        return false;
+    }
+    XPutImage(display, window.x11.handle, window.x11.gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    XFlush(display);
+    if (direct) image->data = nullptr;  // the caller's rows
+    XDestroyImage(image);
+    return true;
+}
+
+namespace {
 
 const BackendOps kX11{
     Backend::X11,   createWindowX11,  destroyWindowX11,  showWindowX11,      moveWindowX11, iconifyWindowX11,

@@ -42,6 +42,10 @@ public:
     ColorScale* activeScale();
     ColorScale* colorBar() const { return colorBar_.get(); }
 
+    // Slot 3, the paint of memory-DC mode: the frame rendered into the off-screen target at
+    // the blit rectangle, read back into the canvas, and the canvas shown in the window.
+    void memoryDCPaint() override;
+
     // The posted rebuild (1029) and image save (1031) requests, on the window thread.
     void rebuildMessage();
     void saveImageMessage();

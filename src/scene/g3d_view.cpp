@@ -44,7 +44,12 @@ void G3DView::redrawNow() {
     // A hidden window is not painted: nobody would see the frame, and a large scene costs
     // a noticeable time per frame. Showing it again asks for a paint.
     const platform::WindowHandle w = window();
-    if (!platform::isWindow(w) || !platform::isWindowVisible(w) || !makeCurrent()) return;
+    if (!platform::isWindow(w) || !platform::isWindowVisible(w)) return;
+    if (memoryDC == 1) {
+        memoryDCPaint();
+        return;
+    }
+    if (!makeCurrent()) return;
     frame();
     swapBuffers();
     releaseCurrent();

@@ -22,6 +22,14 @@ public:
     virtual void redrawNow();
     // Marks the scene for redraw and posts WM_PAINT when the window exists.
     void redrawRequest();
+    // Slot 3, the paint of memory-DC mode (the field view's).
+    virtual void memoryDCPaint() {}
+    // WM_SIZE in memory-DC mode, after the view resize: the target follows the new blit
+    // rectangle and a repaint is asked for.
+    void memoryDCResize();
+    // Applies memoryDCWanted (KvSetFullWindow) on the window thread and repaints in the
+    // mode the view is in afterwards.
+    void applyWindowMode();
 
     // Window messages, on the window thread with the state lock held.
     virtual void viewResize(int sizeType, int width, int height);

@@ -1,0 +1,73 @@
+// memory_dc_bench.cpp - one painted frame at 800 x 800 of the 1000 x 1000 field, on-screen
+// and in memory-DC mode (off-screen target, read-back, copy into the canvas, presentation).
+// Runs on the backend the environment gives: headless with DISPLAY empty, X11 under a
+// server. The frame is drawn on the window thread, so the counters give the process's CPU
+// time (user + system, all threads) per frame beside the wall time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <sys/resource.h>
+#include <vector>
+
+#include "api/kvlib_app.h"
+#include "kvlib/kvlib.h"
+#include "platform/platform.h"
+
+namespace {
+
+void setField(int n) {
+    std::vector<double> x(n), y(n), z(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i) x[i] = y[i] = i;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / n, v = double(j) / n;
+            z[size_t(j) * n + i] = 100 * std::sin(3.1 * u) * std::cos(2.3 * v) +
+                                   30 * std::exp(-((u - .7) * (u - .7) + (v - .3) * (v - .3)) * 18);
+        }
+    KvSetGrid(n, n, x.data(), y.data(), z.data(), nullptr);
+}
+
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+kv::platform::WindowHandle currentWindow() {
+    kv::OpenGL3DOdivaView* v = kv::theApp().useCurrent();
+    const auto w = v ? v->window() : 0;
+    if (v) v->dropUser();
+    return w;
+}
+
+// Round trip through the window's queue: the paint posted before it has been handled.
+void paintOnce(kv::platform::WindowHandle window) {
+    kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+    kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+}
+
+// Arg 0: on-screen; 1: memory-DC mode.
+void BM_Frame800(benchmark::State& state) {
+    const bool memory = state.range(0) == 1;
+    KvCreateObject();
+    KvMoveWindow(0, 0, 800, 800);
+    KvSetFullWindow(memory ? 0 : 1);
+    KvShowWindow();
+    const auto window = currentWindow();
+    setField(1000);
+    KvRotate(-60, 0, 30);
+    KvRedraw();
+    paintOnce(window);  // the first frame in memory-DC mode also makes its target
+    int full = -1;
+    KvGetFullWindow(&full);
+    if (full != (memory ? 0 : 1)) state.SkipWithError("the view is not in the mode asked for");
+    const double cpu0 = processCpuMs();
+    for (auto _ : state) paintOnce(window);
+    state.counters["cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(state.iterations());
+    KvClose();
+}
+BENCHMARK(BM_Frame800)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+// memory_dc_paint.cpp - how the 3D view paints, resizes and switches in memory-DC mode.
+//
+// The frame renders into the view's off-screen target with the camera fitted to the blit
+// rectangle (the client area inside the canvas margins), is read back into the canvas at
+// that rectangle, and the canvas goes to the window. The GL objects of the scene live in
+// the view's one context, so a resize only makes a new target: nothing is compiled again.
+#include "scene/field_view.h"
+
+namespace kv {
+
+void OpenGL3DOdivaView::memoryDCPaint() {
+    // A target of the wrong size (the window changed before its WM_SIZE arrived) is made
+    // again first.
+    const BlitRect rect = memoryBlitRect();
+    if (!memoryTarget().exists() || memoryTarget().width() != rect.width || memoryTarget().height() != rect.height)
+        if (!setupMemoryDC()) return;
+
+    // The drawing size of this frame is the target's.
+    const int savedWidth = clientWidth, savedHeight = clientHeight;
+    const Viewport savedViewport = navigator.mainViewport();
+    clientWidth = memoryTarget().width();
+    clientHeight = memoryTarget().height();
+    navigator.resize(clientWidth, clientHeight);
+    setupProjection();
+    if (sceneDirty || sizeChanged) {
+        sceneRebuild();
+        sceneDirty = 0;
+    }
+    bool painted = false;
+    if (makeCurrent()) {
+        frame();
+        painted = copyToCanvas();
+        releaseCurrent();
+    }
+    clientWidth = savedWidth;
+    clientHeight = savedHeight;
+    navigator.setMainViewport(savedViewport);
+    if (!painted) return;
+
+    presentCanvas();
+    redrawPending = 0;
+    lastPaintedWidth = clientWidth;
+    lastPaintedHeight = clientHeight;
+    sizeChanged = 0;
+}
+
+void G3DView::memoryDCResize() {
+    setupMemoryDC();
+    redrawRequest();
+}
+
+void G3DView::applyWindowMode() {
+    setMemoryDCMode(memoryDCWanted != 0);
+    redrawRequest();
+}
+
+}  // namespace kv

@@ -1,0 +1,266 @@
+// Memory-DC mode on the headless backend: the mode switch and when it applies, the same
+// picture as on-screen, resizing, the redraw paths, and switching under load from host
+// threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "api/window_thread.h"
+#include "support/view_fixture.h"
+
+using namespace kv::platform;
+using kvtest::Frame;
+
+namespace {
+
+// A hill with some structure, so that a wrong camera or aspect shows as moved bands.
+double hill(double x, double y) { return 30 * std::sin(x / 5.0) * std::cos(y / 7.0) + 0.5 * x; }
+
+// The current view's mode as the window thread left it, after what was posted has run.
+int fullWindow(WindowHandle window) {
+    if (window != kNoWindow) kvtest::flushWindow(window);
+    int flag = -1;
+    EXPECT_EQ(KvGetFullWindow(&flag), 0);
+    return flag;
+}
+
+bool hasMemoryTarget() {
+    bool exists = false;
+    kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+        exists = v.memoryTarget().exists();
+        return 0;
+    });
+    return exists;
+}
+
+// Share of pixels whose colour differs from the other frame's by more than `tolerance` in
+// some channel; 1 when the sizes differ.
+double differingShare(const Frame& a, const Frame& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 1.0;
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const auto p = a.at(x, y), q = b.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        }
+    return double(differing) / (double(a.width) * a.height);
+}
+
+bool isWhite(int r, int g, int b) { return r == 255 && g == 255 && b == 255; }
+
+// ---- the switch ---------------------------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    std::vector<int> beforeShow;  // KvSetFullWindow flags before the window exists
+    std::vector<int> afterShow;   // and after
+    int fullWindow;               // what KvGetFullWindow reports at the end
+};
+
+class ModeSwitch : public ::testing::TestWithParam<ModeCase> {
+protected:
+    void TearDown() override { KvClose(); }
+};
+
+TEST_P(ModeSwitch, TheWindowThreadAppliesTheLastWish) {
+    const ModeCase& c = GetParam();
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvMoveWindow(0, 0, 120, 90), 0);
+    for (int flag : c.beforeShow) ASSERT_EQ(KvSetFullWindow(flag), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    const WindowHandle window = kvtest::currentWindow();
+    for (int flag : c.afterShow) ASSERT_EQ(KvSetFullWindow(flag), 0);
+    EXPECT_EQ(fullWindow(window), c.fullWindow);
+    // The off-screen target lives exactly as long as the mode.
+    EXPECT_EQ(hasMemoryTarget(), c.fullWindow == 0);
+    // Either way the window shows a frame of its client size.
+    Frame f;
+    postMessage(window, WM_PAINT, 0, 0);
+    kvtest::flushWindow(window);
+    ASSERT_TRUE(readLastFrame(window, &f.rgba, &f.width, &f.height));
+    EXPECT_EQ(f.width, 120);
+    EXPECT_EQ(f.height, 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModeSwitch,
+    ::testing::Values(ModeCase{"NewViewsAreOnScreen", {}, {}, 1},
+                      ModeCase{"ChosenBeforeTheWindowExists", {0}, {}, 0},
+                      ModeCase{"ChosenAndTakenBackBeforeTheWindow", {0, 1}, {}, 1},
+                      ModeCase{"SwitchedWhileShown", {}, {0}, 0},
+                      ModeCase{"SwitchedThereAndBack", {}, {0, 1}, 1},
+                      ModeCase{"LeftAfterStartingInIt", {0}, {1}, 1},
+                      ModeCase{"AnyNonZeroFlagMeansOnScreen", {0}, {-7}, 1},
+                      ModeCase{"RepeatedWishesCostNothing", {}, {0, 0, 0}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the picture ----------------------------------------------------------------------------
+
+struct CameraCase {
+    const char* name;
+    double a, b, c;
+    int perspective;
+    int width, height;
+};
+
+class SamePicture : public ::testing::TestWithParam<CameraCase> {
+protected:
+    void SetUp() override {
+        const CameraCase& c = GetParam();
+        ASSERT_GE(KvCreateObject(), 0);
+        ASSERT_EQ(KvMoveWindow(0, 0, c.width, c.height), 0);
+        ASSERT_EQ(KvShowWindow(), 0);
+        window_ = kvtest::currentWindow();
+        ASSERT_EQ(kvtest::setGridFrom(40, 30, hill), 0);
+        ASSERT_EQ(KvSetPerspective(c.perspective), 0);
+        ASSERT_EQ(KvRotate(c.a, c.b, c.c), 0);
+        ASSERT_EQ(KvRedraw(), 0);
+    }
+    void TearDown() override { KvClose(); }
+    Frame paintAndRead() {
+        postMessage(window_, WM_PAINT, 0, 0);
+        kvtest::flushWindow(window_);
+        Frame f;
+        readLastFrame(window_, &f.rgba, &f.width, &f.height);
+        return f;
+    }
+    WindowHandle window_ = kNoWindow;
+};
+
+// Both modes rasterise the same scene with the same GL at the same size: the only allowed
+// difference is a rounding step in a channel (tolerance 2), and then on no more than 0.1 %
+// of the pixels.
+TEST_P(SamePicture, BothModesDrawTheSameFrame) {
+    const Frame onScreen = paintAndRead();
+    ASSERT_EQ(KvSetFullWindow(0), 0);
+    ASSERT_EQ(fullWindow(window_), 0);
+    const Frame memory = paintAndRead();
+    ASSERT_EQ(memory.width, GetParam().width);
+    ASSERT_EQ(memory.height, GetParam().height);
+    // The surface is there at all (not a blank frame in both).
+    EXPECT_GT(memory.count([](int r, int g, int b) { return !isWhite(r, g, b); }), memory.width * memory.height / 10);
+    EXPECT_LE(differingShare(onScreen, memory, 2), 0.001);
+    // And back: the on-screen frame is the same again.
+    ASSERT_EQ(KvSetFullWindow(1), 0);
+    ASSERT_EQ(fullWindow(window_), 1);
+    EXPECT_LE(differingShare(onScreen, paintAndRead(), 2), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, SamePicture,
+                         ::testing::Values(CameraCase{"TurnedInPerspective", -60, 0, 30, 1, 160, 120},
+                                           CameraCase{"FromAboveOrthographic", 0, 0, 0, 0, 160, 120},
+                                           CameraCase{"TallWindow", -45, 10, 120, 1, 90, 170},
+                                           CameraCase{"OddWidth", -30, 0, 200, 1, 131, 77}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- resize, redraw, colour -------------------------------------------------------------------
+
+class MemoryView : public kvtest::ShownView {
+protected:
+    void SetUp() override {
+        ShownView::SetUp();
+        ASSERT_EQ(KvSetFullWindow(0), 0);
+        ASSERT_EQ(fullWindow(window_), 0);
+    }
+};
+
+TEST_F(MemoryView, TheTargetAndTheFrameFollowTheWindowSize) {
+    const int sizes[][2] = {{260, 140}, {64, 200}, {1, 1}, {kWidth, kHeight}};
+    for (const auto& size : sizes) {
+        ASSERT_EQ(KvMoveWindow(0, 0, size[0], size[1]), 0);
+        kvtest::flushWindow(window_);
+        const Frame f = paintAndRead();
+        EXPECT_EQ(f.width, size[0]);
+        EXPECT_EQ(f.height, size[1]);
+        onView([&](kv::OpenGL3DOdivaView& v) {
+            EXPECT_EQ(v.memoryTarget().width(), size[0]);
+            EXPECT_EQ(v.memoryTarget().height(), size[1]);
+        });
+    }
+}
+
+TEST_F(MemoryView, RedrawRebuildsOnTheWindowThreadAndShowsTheGrid) {
+    ASSERT_EQ(kvtest::setGridFrom(20, 20, hill), 0);
+    const Frame before = paintAndRead();
+    EXPECT_EQ(before.count([](int r, int g, int b) { return !isWhite(r, g, b); }), 0);
+    // KvRedraw only posts in this mode: the scene changes once the window thread got to it.
+    ASSERT_EQ(KvRedraw(), 0);
+    kvtest::flushWindow(window_);
+    const Frame after = paintAndRead();
+    EXPECT_GT(after.count([](int r, int g, int b) { return !isWhite(r, g, b); }), after.width * after.height / 10);
+    ASSERT_EQ(KvColorBarSetColorsCount(3), 0);
+    ASSERT_EQ(KvColorBarRedraw(), 0);
+    kvtest::flushWindow(window_);
+    EXPECT_GT(differingShare(after, paintAndRead(), 8), 0.05);  // three bands now
+    EXPECT_EQ(KvTitleRedraw(), 0);
+}
+
+TEST_F(MemoryView, TheBackgroundColourFillsAnEmptyScene) {
+    ASSERT_EQ(KvSetBackgroundColor(10, 120, 230), 0);
+    const Frame f = paintAndRead();
+    ASSERT_EQ(f.width, kWidth);
+    const std::array<int, 3> expected{10, 120, 230};
+    for (const auto& xy : {std::array{0, 0}, std::array{kWidth - 1, kHeight - 1}, std::array{kWidth / 2, kHeight / 3}})
+        EXPECT_EQ(f.at(xy[0], xy[1]), expected) << xy[0] << "," << xy[1];
+}
+
+TEST_F(MemoryView, AHiddenWindowIsNotPainted) {
+    const Frame shown = paintAndRead();
+    ASSERT_EQ(KvHideWindow(), 0);
+    ASSERT_EQ(KvSetBackgroundColor(0, 0, 0), 0);
+    const Frame hidden = paintAndRead();
+    EXPECT_EQ(hidden.at(5, 5), shown.at(5, 5));
+    ASSERT_EQ(KvShowWindow(), 0);
+    EXPECT_EQ(paintAndRead().at(5, 5), (std::array<int, 3>{0, 0, 0}));
+}
+
+// ---- under load --------------------------------------------------------------------------------
+
+// Host threads redraw, rotate and resize while another flips the mode and the window thread
+// paints; the view is then closed in whichever mode it ended up in. Counts bound the run;
+// the sanitizer builds find leaks, races and lock-order faults.
+TEST(MemoryDCStress, SwitchingModesUnderLoad) {
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_GE(KvCreateObject(), 0);
+        ASSERT_EQ(KvMoveWindow(0, 0, 96, 72), 0);
+        if (round % 2) {
+            ASSERT_EQ(KvSetFullWindow(0), 0);
+        }
+        ASSERT_EQ(KvShowWindow(), 0);
+        const WindowHandle window = kvtest::currentWindow();
+        ASSERT_EQ(kvtest::setGridFrom(12, 10, hill), 0);
+        std::vector<std::thread> hosts;
+        hosts.emplace_back([] {
+            for (int k = 0; k < 30; ++k) KvSetFullWindow(k % 2);
+        });
+        hosts.emplace_back([] {
+            for (int k = 0; k < 15; ++k) {
+                KvRedraw();
+                KvColorBarRedraw();
+                KvTitleRedraw();
+            }
+        });
+        hosts.emplace_back([window] {
+            for (int k = 0; k < 30; ++k) {
+                KvRotate(k * 7.0, 0, k * 3.0);
+                KvMoveWindow(0, 0, 60 + k, 50 + k % 7);
+                postMessage(window, WM_PAINT, 0, 0);
+            }
+        });
+        for (auto& h : hosts) h.join();
+        ASSERT_EQ(KvSetFullWindow(round % 2), 0);
+        EXPECT_EQ(fullWindow(window), round % 2 ? 1 : 0);
+        ASSERT_EQ(KvClose(), 0);
+        EXPECT_FALSE(isWindow(window));
+    }
+}
+
+}  // namespace
