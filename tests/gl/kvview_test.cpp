@@ -68,6 +68,8 @@ TEST(KvViewTool, LaysTheSamplePictureUnderTheGrid) {
     EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --rotate 180,0,0"), 200)
         << "seen from below, the picture is in front of the surface";
     EXPECT_GT(riverPixels("--picture " + examples + "/sample_picture.png --picture-offset 0.3 --rotate -55,0,25"), 50);
+}
+
 // The box options reach the picture: blue X labels with the ticks, none without them, and
 // the axes cross in its own green.
 TEST(KvViewTool, BoxTicksAndAxesCrossOptions) {

@@ -188,6 +188,10 @@ TEST_F(MemoryView, TheTargetAndTheFrameFollowTheWindowSize) {
 }
 
 TEST_F(MemoryView, RedrawRebuildsOnTheWindowThreadAndShowsTheGrid) {
+    // Only the scene counts here: the legend would show the new levels at once.
+    ASSERT_EQ(KvColorBarSetShow(0), 0);
+    ASSERT_EQ(KvColorBarRedraw(), 0);
+    kvtest::flushWindow(window_);
     ASSERT_EQ(kvtest::setGridFrom(20, 20, hill), 0);
     const Frame before = paintAndRead();
     EXPECT_EQ(before.count([](int r, int g, int b) { return !isWhite(r, g, b); }), 0);

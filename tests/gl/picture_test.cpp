@@ -24,6 +24,9 @@ class PictureTest : public kvtest::ShownView {
 protected:
     void SetUp() override {
         ShownView::SetUp();
+        // The legend's white background and cells would read as picture pixels.
+        ASSERT_EQ(KvColorBarSetShow(0), 0);
+        ASSERT_EQ(KvColorBarRedraw(), 0);
         ASSERT_EQ(kvtest::setGreyIslandGrid(), 0);
         png_ = dir_.path() + "/quadrants.png";
         bmp_ = dir_.path() + "/quadrants.bmp";
