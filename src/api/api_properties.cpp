@@ -173,7 +173,7 @@ int KVAPI KvTitleGetShow(int* flag) {
 }
 int KVAPI KvTitleSetText(int line, const char* text) {
     if (!TitleBlock::validLine(line)) return refuseLine(line);
-    if (!text) return refuse("the title text is null");
+    if (!textFits(text)) return refuseText("title text");
     return setOnView([&](View& v) {
         v.title.lines[line].text = text;
         ++v.title.generation;
