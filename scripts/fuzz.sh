@@ -47,8 +47,8 @@ for t in "${TARGETS[@]}"; do
   result=ok
   "$BUILD/bin/$t" "${limits[@]}" "$corpus" "$SEEDS/$t" >"$log" 2>&1 || { result=FAILED; status=1; }
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
   printf '%-22s %10s %8s %8s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$result"
   [ "$result" = ok ] || tail -40 "$log"
 done

@@ -64,9 +64,18 @@ void ColorScale::SetRange(double a, double b) {
 }
 
 void ColorScale::SpreadLevels() {
-    const double s = colorsCount_ > 0 ? (rangeMax_ - rangeMin_) / colorsCount_ : 0.0;
+    const int n = std::min(colorsCount_, kCapacity - 1);
+    const double s = n > 0 ? (rangeMax_ - rangeMin_) / colorsCount_ : 0.0;
     levels_[0] = rangeMin_;
-    for (int i = 0; i < colorsCount_ && i < kCapacity - 1; ++i) levels_[i + 1] = levels_[i] + s;
+    for (int i = 0; i < n; ++i) levels_[i + 1] = levels_[i] + s;
+    if (n > 0 && (!std::isfinite(s) || !std::isfinite(levels_[n]))) {
+        // A range wider than the largest double: each level is a weighted mean of the two ends,
+        // which stays finite.
+        for (int i = 0; i < n; ++i) {
+            const double t = double(i + 1) / colorsCount_;
+            levels_[i + 1] = rangeMin_ * (1.0 - t) + rangeMax_ * t;
+        }
+    }
 }
 
 Color ColorScale::ColorOf(double v) const {
@@ -77,7 +86,8 @@ Color ColorScale::ColorOf(double v) const {
 
 void ColorScale::AutoLevels(double valueMin, double valueMax) {
     double lo = valueMin, hi = valueMax;
-    if (!std::isfinite(hi - lo)) return;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    if (!std::isfinite(hi - lo)) return spreadOverData(lo, hi);
     // A constant field, or one whose spread is lost in the resolution of its values, gets a
     // small range around its value: its surface is then drawn flat in the band holding it.
     if (std::fabs(hi - lo) < 1e-20 || std::fabs(hi - lo) < 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) {
@@ -92,6 +102,7 @@ void ColorScale::AutoLevels(double valueMin, double valueMax) {
     const double start = NiceNumber(lo - 0.1 * diff, lo + 0.025 * diff);
     const double span = hi - start;
     const double step = NiceNumber(span / 15, span / 9);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(span)) return spreadOverData(valueMin, valueMax);
     if (!(step > 1e-30) || !std::isfinite(span / step)) return;
     const double candidates = std::trunc(span / step) + 1;
     if (candidates < 1) return;
@@ -119,10 +130,21 @@ void ColorScale::AutoLevels(double valueMin, double valueMax) {
         hasClosing = true;
     }
     if (n < 2) return;
+    // Values near the largest double widen, step or round past it.
+    if (!std::all_of(list, list + n, [](double v) { return std::isfinite(v); }))
+        return spreadOverData(valueMin, valueMax);
 
     applyColorsCount(n - 1);
     std::copy(list, list + n, levels_);
     if (!fixed) SetRange(hasLeading ? list[0] : first, hasClosing ? list[n - 1] : last);
+}
+
+// The fallback of AutoLevels when round levels cannot be had in doubles: the colours refilled
+// and the levels spread evenly over the data range (or the fixed range that holds it).
+void ColorScale::spreadOverData(double valueMin, double valueMax) {
+    applyColorsCount(std::clamp(colorsCount_, 1, kMaxColorsCount));
+    SetRange(valueMin, valueMax);
+    SpreadLevels();
 }
 
 void ColorScale::CopyFrom(const ColorScale& other) {

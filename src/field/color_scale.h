@@ -41,7 +41,9 @@ public:
     Color ColorOf(double v) const;
     // Round-number levels for data from valueMin to valueMax (nine to fifteen steps), with the
     // colours refilled as a gradient. A constant range gets levels around its value (5 % of
-    // it either side, or 1 about zero); a non-finite range changes nothing.
+    // it either side, or 1 about zero); a non-finite value changes nothing. Values so near the
+    // largest double that round levels would overflow get the levels spread evenly over them,
+    // so the levels are always finite.
     void AutoLevels(double valueMin, double valueMax);
     // Takes over the other scale's bands (at most kMaxCopiedColorsCount), range, colours, fixing,
     // decimal places; the legend's cached pictures are dropped. (The legend's own settings
@@ -99,6 +101,7 @@ public:
 private:
     // A count change as the automatic levels make it: no spreading.
     void applyColorsCount(int n);
+    void spreadOverData(double valueMin, double valueMax);
 
     int32_t decimalPlaces_ = 2;
     int32_t colorsCount_ = kDefaultColorsCount;

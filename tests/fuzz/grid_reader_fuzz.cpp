@@ -75,8 +75,10 @@ void meshGrid(kv::FieldGrid& g) {
     surface.kind = kv::kDrawableTriangles;
     kv::PartLineList contours;
     if (!kv::buildSurface(in, surface, &contours)) return;  // over budget: a clean refusal
-    if (surface.vertexCount() % 3 != 0) kvfuzz::fail("vertex array");
-    const int vertices = surface.vertexCount() / 3;
+    const int vertices = surface.vertexCount();
+    if (3LL * vertices > surface.vertexCapacity()) kvfuzz::fail("vertex array");
+    for (int k = 0; k < 3 * vertices; ++k)
+        if (!std::isfinite(surface.vertices()[k])) kvfuzz::fail("vertex not finite");
     for (int k = 0; k < surface.indexCount(); ++k)
         if (surface.indices()[k] < 0 || surface.indices()[k] >= vertices) kvfuzz::fail("index out of range");
     if (surface.indexCount() % 3 != 0) kvfuzz::fail("partial triangle");

@@ -32,7 +32,7 @@ KvLogFont fontFrom(FuzzedDataProvider& in) {
                    : kv::defaultLogFont(-10);
     }
     const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof font);
-    std::memcpy(&font, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(&font, bytes.data(), bytes.size());
     return font;
 }
 

@@ -8,6 +8,9 @@
 #include "fuzz_file.h"
 #include "images/picture_reader.h"
 
+// Keeps the reads below from being optimised away.
+volatile unsigned g_checksum = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::clearLastError();
     const kv::PackedDib dib = kv::parsePicture(data, size);
@@ -20,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t rows = dib.height() < 0 ? -int64_t(dib.height()) : dib.height();
     if (!bits || bits + dib.stride() * rows > dib.data() + dib.size()) kvfuzz::fail("rows outside the block");
     // Reading every byte makes AddressSanitizer check the block's extent.
-    static volatile unsigned sink;
     unsigned sum = 0;
     for (size_t i = 0; i < dib.size(); ++i) sum += dib.data()[i];
-    sink = sum;
+    g_checksum = sum;
     return 0;
 }
