@@ -24,12 +24,13 @@ inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
 // window thread must not be made on it.
 inline thread_local OpenGL3DOdivaView* t_windowThreadOf = nullptr;
 
+// The one application object is never destroyed: a host thread may still be inside an
+// export while the process exits, and what that call reaches (the registry, its lock, the
+// views it holds) must stay valid to the end. Exit and unload run beginExit instead.
 class CKvLibApp {
 public:
     CKvLibApp() = default;
-    // Unload: views with a window are closed through their window thread, the others
-    // deleted; then the window threads are given a moment to end.
-    ~CKvLibApp();
+    ~CKvLibApp() = delete;
     CKvLibApp(const CKvLibApp&) = delete;
     CKvLibApp& operator=(const CKvLibApp&) = delete;
 
@@ -56,6 +57,11 @@ public:
     // Closes every view that has a window, on its own thread, and waits for the window
     // threads to end. Runs at unload and at process exit.
     void closeAllWindows();
+    // The process is exiting or the library is being unloaded: exports refuse from now on
+    // (exiting() is true) and the windows are closed. Views without a window are left as
+    // they are, as a call may still hold one.
+    void beginExit();
+    bool exiting() const { return exiting_.load(std::memory_order_acquire); }
     // Called once a window's GL driver is loaded: the driver's own static objects are
     // destroyed at exit before ours would be, so the windows are closed by an exit handler
     // registered after the driver, while the driver still works.
@@ -75,9 +81,9 @@ private:
     int currentId_ = 0;
     std::atomic<KvHostCallback> callback_{nullptr};
 
+    std::atomic<bool> exiting_{false};
     std::once_flag lockOnce_;
     std::atomic<platform::BinarySemaphore*> registryLock_{nullptr};
-    std::unique_ptr<platform::BinarySemaphore> registryLockOwner_;
 
     std::mutex threadsMutex_;
     std::condition_variable threadsDone_;
@@ -91,6 +97,7 @@ CKvLibApp& theApp();
 int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline int refuseNull() { return refuse("a pointer argument is null"); }
 inline int refuseFace() { return refuse("the font face name is null or longer than 31 bytes"); }
+inline int refuseExiting() { return refuse("the library is shutting down: the process is exiting"); }
 // An export's result as it leaves: a success (non-negative) clears this thread's reason, a
 // failure keeps the reason the failing code left, or gets a plain one when it left none.
 // Neither path allocates.
