@@ -100,7 +100,10 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
         }
     }
     if (!found) {
-        setLastError("no current view");
+        if (currentId_ == closedId_)
+            setLastError("the current view was closed: %s", closedWhy_);
+        else
+            setLastError("no current view");
     } else if (found == t_viewLockedHere) {
         setLastError("the current view cannot be called from its own window callback");
         found = nullptr;
@@ -128,10 +131,14 @@ OpenGL3DOdivaView* CKvLibApp::findByWindow(platform::WindowHandle window) {
     return found;
 }
 
-void CKvLibApp::removeView(OpenGL3DOdivaView* view) {
+void CKvLibApp::removeView(OpenGL3DOdivaView* view, const char* why) {
     if (!lockRegistry()) return;
     const int i = registry_.indexOf(view);
     if (i >= 0) registry_.detach(i);
+    if (why) {
+        closedId_ = view->id;
+        std::snprintf(closedWhy_, sizeof closedWhy_, "%s", why);
+    }
     unlockRegistry();
 }
 

@@ -44,8 +44,9 @@ public:
     OpenGL3DOdivaView* useCurrent();
     OpenGL3DOdivaView* findById(int id);
     OpenGL3DOdivaView* findByWindow(platform::WindowHandle window);
-    // Drops the view's entry without deleting it.
-    void removeView(OpenGL3DOdivaView* view);
+    // Drops the view's entry without deleting it. `why`, when given, says why the view was
+    // closed, for the refusals of later calls while it was the current view.
+    void removeView(OpenGL3DOdivaView* view, const char* why = nullptr);
 
     KvHostCallback callback() const { return callback_.load(std::memory_order_acquire); }
     void setCallback(KvHostCallback cb) { callback_.store(cb, std::memory_order_release); }
@@ -79,6 +80,8 @@ private:
     GTArray<OpenGL3DOdivaView> registry_{1000};
     int nextId_ = 0;
     int currentId_ = 0;
+    int closedId_ = -1;      // a view closed by something else than the host
+    char closedWhy_[96] = {};
     std::atomic<KvHostCallback> callback_{nullptr};
 
     std::atomic<bool> exiting_{false};

@@ -151,7 +151,9 @@ void destroySequence(OpenGL3DOdivaView* view, WindowHandle window) {
         return 0;
     });
     view->waitedSaves.failAll("the view was closed before the image was saved");
-    theApp().removeView(view);
+    theApp().removeView(view, window != kNoWindow && isConnectionLost(window)
+                                  ? "the connection to its X server was lost"
+                                  : nullptr);
     view->removed = true;
     postQuitMessage(0);
     if (window != kNoWindow) destroyWindow(window);
