@@ -94,8 +94,9 @@ public:
 
     // Room for `more` vertices: when 3 x (count + more) floats exceed the capacity, the
     // vertex array (with normals and colours for the triangle kind or when present) grows
-    // by the growth step, or by more when one step is not enough. False, and nothing
-    // changed, when the room cannot be had (memory, or counts beyond int).
+    // by the growth step or by its own size, whichever is more, or by more when that is not
+    // enough. False, and nothing changed, when the room cannot be had (memory, or counts
+    // beyond int).
     bool growVertices(int more);
     bool growIndices(int more);
     bool growTexCoords(int moreFloats);
