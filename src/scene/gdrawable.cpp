@@ -532,10 +532,22 @@ bool GDrawables::compileAll(bool force) {
     return ok;
 }
 
-void GDrawables::drawAll() const {
+void GDrawables::drawAll() const { drawAll(nullptr, nullptr); }
+
+void GDrawables::drawAll(const GDrawable* replaced, GDrawable* stand) const {
     for (GDrawable* d : *this) {
         if (d->textureIndex >= 0 && textures) textures->bindTexture(d->textureIndex);
-        d->draw();
+        if (stand && d == replaced) {
+            stand->shown = d->shown;
+            stand->fill = d->fill;
+            stand->lit = d->lit;
+            stand->useColor = d->useColor;
+            stand->color = d->color;
+            stand->zOffset = d->zOffset;
+            stand->draw();
+        } else {
+            d->draw();
+        }
     }
 }
 

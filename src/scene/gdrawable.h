@@ -221,6 +221,9 @@ public:
     bool compileAll(bool force);
     // GL context current. Binds each drawable's texture when it has one, then draws it.
     void drawAll() const;
+    // The same with `stand` drawn in place of `replaced` (when both are given), with the
+    // replaced drawable's attributes: a stand-in of the same layer.
+    void drawAll(const GDrawable* replaced, GDrawable* stand) const;
     // GL context current: deletes every display list and buffer (before the context goes
     // away).
     void releaseLists();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -803,6 +804,62 @@ GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid
     d->needsCompile = 1;
     if (meshed) *meshed = ok;
     return d;
+}
+
+int coarseSurfaceStep(long long triangles, long long budget) {
+    if (budget <= 0 || triangles <= budget) return 0;
+    int k = std::max(2, static_cast<int>(std::sqrt(static_cast<double>(triangles) / static_cast<double>(budget))));
+    while (static_cast<double>(triangles) / (static_cast<double>(k) * k) > static_cast<double>(budget)) ++k;
+    return k;
+}
+
+bool buildCoarseSurface(const SurfaceMeshInput& grid, int step, GDrawable& out) {
+    out.clearGeometry();
+    out.kind = kDrawableTriangles;
+    out.needsCompile = 1;
+    const int nx = grid.nx, ny = grid.ny;
+    if (step < 2 || nx < 2 || ny < 2 || grid.nxp != nx + 2 || !grid.x || !grid.y || !grid.values || !grid.mask) {
+        setLastError("Surface: malformed coarse mesh input");
+        return false;
+    }
+    // Coarse node c sits on fine node min(c * step, n - 1); the padded ring is the fine one.
+    const int cx = (nx - 2) / step + 2, cy = (ny - 2) / step + 2;
+    auto fine = [step](int c, int n) { return std::min(c * step, n - 1); };
+    std::vector<double> x, y, values;
+    std::vector<int> mask;
+    try {
+        x.resize(static_cast<size_t>(cx) + 2);
+        y.resize(static_cast<size_t>(cy) + 2);
+        values.assign(static_cast<size_t>(cx + 2) * (cy + 2), 0.0);
+        mask.assign(values.size(), 0);
+    } catch (const std::bad_alloc&) {
+        setLastError("Surface: cannot allocate the coarse grid: out of memory");
+        return false;
+    }
+    x[0] = grid.x[0], x[cx + 1] = grid.x[nx + 1];
+    y[0] = grid.y[0], y[cy + 1] = grid.y[ny + 1];
+    for (int i = 0; i < cx; ++i) x[i + 1] = grid.x[fine(i, nx) + 1];
+    for (int j = 0; j < cy; ++j) y[j + 1] = grid.y[fine(j, ny) + 1];
+    const size_t fineRow = static_cast<size_t>(grid.nxp), coarseRow = static_cast<size_t>(cx) + 2;
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            const size_t from = static_cast<size_t>(fine(i, nx)) + 1 + (static_cast<size_t>(fine(j, ny)) + 1) * fineRow;
+            const size_t to = static_cast<size_t>(i) + 1 + (static_cast<size_t>(j) + 1) * coarseRow;
+            values[to] = grid.values[from];
+            mask[to] = grid.mask[from];
+        }
+    SurfaceMeshInput in = grid;
+    in.nx = cx, in.ny = cy, in.nxp = cx + 2;
+    in.x = x.data(), in.y = y.data(), in.values = values.data(), in.mask = mask.data();
+    // The coarse cells that hold the fine window's first and last cells.
+    auto cell = [step](int c) { return c <= 0 ? c : c / step; };
+    in.firstColumn = cell(grid.firstColumn), in.lastColumn = cell(grid.lastColumn);
+    in.firstRow = cell(grid.firstRow), in.lastRow = cell(grid.lastRow);
+    in.contoursWanted = false;
+    out.vertexGrowth = out.indexGrowth = surfaceGrowthStep(cx, cy);
+    const bool ok = buildSurface(in, out, nullptr);
+    out.trim();
+    return ok;
 }
 
 }  // namespace kv

@@ -117,4 +117,15 @@ int surfaceGrowthStep(int nx, int ny);
 GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
                              PartLineList& contours, bool* meshed = nullptr);
 
+// The node step of the coarse surface drawn while the view moves: 0 when a surface of
+// `triangles` triangles fits the budget (no coarse surface), else the smallest step k >= 2
+// whose coarse mesh, about triangles / k^2, fits it.
+int coarseSurfaceStep(long long triangles, long long budget);
+
+// The coarse surface: every k-th node of `grid` in each direction (the last row and column
+// always kept, so it spans the same box), meshed in the same bands, colours, windows and
+// mapping, without contours. `out` is emptied first and keeps its GL objects; it takes the
+// full surface's drawing attributes when drawn. False with a reason as buildSurface.
+bool buildCoarseSurface(const SurfaceMeshInput& grid, int step, GDrawable& out);
+
 }  // namespace kv

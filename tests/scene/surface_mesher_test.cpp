@@ -676,3 +676,58 @@ TEST(SurfaceMesher, SurfaceLayerBuilder) {
     EXPECT_EQ(none->vertexGrowth, 1000000);
     EXPECT_EQ(lines.count(), 0);
 }
+
+TEST(SurfaceMesher, CoarseStepKeepsTheCoarseMeshWithinTheBudget) {
+    struct Case {
+        long long triangles, budget;
+        int step;
+    };
+    const Case cases[] = {{1000, 0, 0},       {1000, 1000, 0},      {1001, 1000, 2},
+                          {4000, 1000, 2},    {4001, 1000, 3},      {2000000, 300000, 3},
+                          {8000000, 300000, 6}, {1LL << 40, 1, 1 << 20}};
+    for (const Case& c : cases) {
+        const int k = kv::coarseSurfaceStep(c.triangles, c.budget);
+        EXPECT_EQ(k, c.step) << c.triangles << " / " << c.budget;
+        if (k) {
+            EXPECT_LE(static_cast<double>(c.triangles) / (double(k) * k), static_cast<double>(c.budget));
+        }
+    }
+}
+
+TEST(SurfaceMesher, CoarseSurfaceMeshesEveryKthNodeOverTheSameBox) {
+    struct Case {
+        const char* name;
+        int nx, ny, step;
+        int coarseNx, coarseNy;  // nodes kept, the last row and column always among them
+    };
+    const Case cases[] = {{"steps fit exactly", 7, 10, 3, 3, 4}, {"last node added", 8, 9, 3, 4, 4}, {"step 2", 5, 5, 2, 3, 3}};
+    for (const Case& c : cases) {
+        TestGrid g = TestGrid::make(c.nx, c.ny, [](int i, int j) { return i + 0.5 * j; });
+        g.setLevels({-100, 100});
+        kv::GDrawable coarse;
+        ASSERT_TRUE(kv::buildCoarseSurface(g.input(), c.step, coarse)) << c.name;
+        EXPECT_EQ(coarse.vertexCount(), c.coarseNx * c.coarseNy) << c.name;
+        EXPECT_EQ(coarse.indexCount(), 6 * (c.coarseNx - 1) * (c.coarseNy - 1)) << c.name;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int v = 0; v < coarse.vertexCount(); ++v) {
+            const float* p = coarse.vertices() + 3 * v;
+            for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            // A node of the fine grid, with its own value.
+            EXPECT_FLOAT_EQ(p[2], p[0] + 0.5f * p[1]) << c.name;
+            EXPECT_FLOAT_EQ(p[0], std::round(p[0])) << c.name;
+        }
+        EXPECT_EQ(lo[0], 0.0f);
+        EXPECT_EQ(lo[1], 0.0f);
+        EXPECT_EQ(hi[0], float(c.nx - 1)) << c.name;
+        EXPECT_EQ(hi[1], float(c.ny - 1)) << c.name;
+    }
+    // A blank fine node that is sampled leaves its coarse cells out; bad steps are refused.
+    TestGrid g = TestGrid::make(7, 7, [](int i, int) { return double(i); });
+    g.setLevels({-100, 100});
+    g.blank(3, 3);
+    kv::GDrawable coarse;
+    ASSERT_TRUE(kv::buildCoarseSurface(g.input(), 3, coarse));
+    EXPECT_EQ(coarse.indexCount(), 3 * 4);  // four triangles around the blank middle node
+    EXPECT_FALSE(kv::buildCoarseSurface(g.input(), 1, coarse));
+    EXPECT_EQ(coarse.vertexCount(), 0);
+}
