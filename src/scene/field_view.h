@@ -23,6 +23,8 @@
 
 namespace kv {
 
+struct SurfaceMeshInput;
+
 class OpenGL3DOdivaView : public G3DView {
 public:
     OpenGL3DOdivaView();
@@ -156,6 +158,15 @@ public:
     void setContoursShown(int flag);
     void showLayer(const char* name, int flag, bool compileNow);
 
+    // ---- the coarse surface drawn while the view moves ----
+    // A surface of more triangles than this is meshed a second time on every k-th node,
+    // and that coarse surface is drawn while the left button is down or the wheel turns;
+    // frames at rest and saved images always draw the full one. 0: never coarse.
+    long long dragTriangleBudget = 300000;
+    // Which surface the last frame drew: 0 none, 1 the full one, 2 the coarse one.
+    int lastSurfaceDrawn = 0;
+    const GDrawable* coarseSurface() const { return coarseSurface_.get(); }
+
     // ---- base picture ----
     // Frees the previous picture, then reads path (BMP or PNG) and maps it onto the scene
     // box's x/y extent, its top row at y max. False, with the reason left and the base
@@ -197,6 +208,11 @@ private:
     unsigned legendBuiltGeneration_ = 0;
     std::unique_ptr<GBitmap> basePicture_;
     bool pictureTexturePending_ = false;  // the texture list does not follow the picture yet
+    // The coarse stand-in of "Surface", rebuilt with it; null when the surface fits the budget.
+    std::unique_ptr<GDrawable> coarseSurface_;
+    bool savingImage_ = false;  // the frame being rendered goes into an image
+    // After the full surface was built from `in`: builds the coarse one when it is too big.
+    void buildCoarseSurfaceFor(const SurfaceMeshInput& in, const GDrawable& full);
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

@@ -102,7 +102,9 @@ bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
             clientWidth = width;
             clientHeight = height;
             navigator.resize(width, height);
+            savingImage_ = true;  // an image always shows the full surface
             frame();
+            savingImage_ = false;
             clientWidth = savedWidth;
             clientHeight = savedHeight;
             navigator.setMainViewport(savedViewport);

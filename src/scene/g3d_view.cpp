@@ -121,12 +121,19 @@ void G3DView::leftButtonUp(int /*flags*/, int x, int y) {
     dragging = 0;
     platform::releaseCapture();
     navigator.release(0, x, y);
-    // The drag cursor belongs to the drag only.
-    if (wasDragging && platform::isWindow(window()))
+    // The drag cursor belongs to the drag only; the frame after it shows the view at rest.
+    if (wasDragging && platform::isWindow(window())) {
         platform::setCursor(window(), platform::standardCursor(platform::StandardCursor::Arrow));
+        redrawRequest();
+    }
+}
+
+bool G3DView::moving() const {
+    return dragging != 0 || std::chrono::steady_clock::now() - lastWheel_ < std::chrono::milliseconds(100);
 }
 
 void G3DView::wheel(int delta, int x, int y) {
+    lastWheel_ = std::chrono::steady_clock::now();
     navigator.press(delta > 0 ? 3 : 4, x, y);
     Camera& camera = navigator.camera();
     if (!camera.perspective) camera.orthoHeight *= delta > 0 ? 0.97f : 1.03f;

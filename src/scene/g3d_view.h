@@ -2,6 +2,8 @@
 // the frame, and the navigation by mouse and by the host.
 #pragma once
 
+#include <chrono>
+
 #include "glwindow/opengl_view.h"
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
@@ -81,6 +83,8 @@ public:
     CGLRotate rotate;
     GDrawables drawables;
     int dragging = 0;
+    // The view is moving: the left button is down, or the wheel turned in the last 100 ms.
+    bool moving() const;
     double initialDistance = 1.0;
     double zoomReference = 0.0;
     double initialZoomValue = 0.0;
@@ -103,6 +107,7 @@ protected:
     bool setupLight(const char* normalizeLabel);
 
     int glStatePending_ = 1;
+    std::chrono::steady_clock::time_point lastWheel_{};
     // The automatic Z stretch of the current box; places the stretch's pivot (mapZ).
     double zPivotStretch = 1.0;
 };
