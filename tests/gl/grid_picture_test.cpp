@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "support/view_fixture.h"
-#include "glwindow/image_file.h"
 
 namespace {
 
@@ -33,12 +32,15 @@ struct GridCase {
     double offset;
     bool flat;
     bool bandsVisible;  // more than one band colour shows under automatic levels
+    // z scale of the rescaled copy (x and y step 1): a power of ten that keeps the copy's
+    // height over width on the same side of the stretch's rounding as the case's.
+    double copyScale = 1.0;
 };
 
 // z of one node of the case (scaled = false) or of its rescaled copy (scaled = true).
 double caseZ(const GridCase& c, int i, int j, bool reference) {
     if (c.flat) return reference ? 1.0 : c.offset;
-    return reference ? wave(i, j) : c.scale * wave(i, j) + c.offset;
+    return reference ? c.copyScale * wave(i, j) : c.scale * wave(i, j) + c.offset;
 }
 
 int setCaseGrid(const GridCase& c, bool reference) {
@@ -60,7 +62,7 @@ void fixedRange(const GridCase& c, bool reference, double* lo, double* hi) {
         *hi = v + half;
         return;
     }
-    const double a = reference ? 1.0 : c.scale, b = reference ? 0.0 : c.offset;
+    const double a = reference ? c.copyScale : c.scale, b = reference ? 0.0 : c.offset;
     *lo = b - 0.5 * a;
     *hi = b + 0.5 * a;
 }
@@ -147,11 +149,6 @@ TEST_P(GridPicture, DrawsLikeItsRescaledCopy) {
     const Frame reference = fixedPicture(c, true);
     const Frame picture = fixedPicture(c, false);
     ASSERT_EQ(picture.rgba.size(), reference.rgba.size());
-    if (getenv("KV_DUMP")) {
-        kv::writeImageFile((std::string("/tmp/gp_") + c.name + "_ref.png").c_str(), reference.rgba.data(), reference.width, reference.height);
-        kv::writeImageFile((std::string("/tmp/gp_") + c.name + "_case.png").c_str(), picture.rgba.data(), picture.width, picture.height);
-        kv::writeImageFile((std::string("/tmp/gp_") + c.name + "_auto.png").c_str(), automatic.rgba.data(), automatic.width, automatic.height);
-    }
     const int referenceCovered = reference.count([](int r, int g, int b) { return !background(r, g, b); });
     ASSERT_GT(referenceCovered, reference.width * reference.height / 40);
 
@@ -167,15 +164,15 @@ TEST_P(GridPicture, DrawsLikeItsRescaledCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, GridPicture,
     testing::Values(GridCase{"Constant", 21, 17, 1.0, 1.0, 1.0, 42.0, true, false},
-                    GridCase{"HugeMagnitude", 31, 25, 1.0, 1.0, 1e12, 1e12, false, true},
-                    GridCase{"TinyRange", 31, 25, 1.0, 1.0, 1e-9, 1.0, false, true},
-                    GridCase{"Steep1e3", 31, 25, 1.0, 1.0, 1e3, 0.0, false, true},
-                    GridCase{"Steep1e5", 31, 25, 1.0, 1.0, 1e5, 0.0, false, true},
-                    GridCase{"Steep1e6", 31, 25, 1.0, 1.0, 1e6, 0.0, false, true},
-                    GridCase{"Steep1e7", 31, 25, 1.0, 1.0, 1e7, 0.0, false, true},
-                    GridCase{"Steep1e8", 31, 25, 1.0, 1.0, 1e8, 0.0, false, true},
+                    GridCase{"HugeMagnitude", 31, 25, 1.0, 1.0, 1e12, 1e12, false, true, 100.0},
+                    GridCase{"TinyRange", 31, 25, 1.0, 1.0, 1e-9, 1.0, false, true, 1e-2},
+                    GridCase{"Steep1e3", 31, 25, 1.0, 1.0, 1e3, 0.0, false, true, 100.0},
+                    GridCase{"Steep1e5", 31, 25, 1.0, 1.0, 1e5, 0.0, false, true, 100.0},
+                    GridCase{"Steep1e6", 31, 25, 1.0, 1.0, 1e6, 0.0, false, true, 100.0},
+                    GridCase{"Steep1e7", 31, 25, 1.0, 1.0, 1e7, 0.0, false, true, 100.0},
+                    GridCase{"Steep1e8", 31, 25, 1.0, 1.0, 1e8, 0.0, false, true, 100.0},
                     GridCase{"FarOffset", 31, 25, 1.0, 1.0, 1.0, 1e12, false, true},
-                    GridCase{"Negative", 31, 25, 1.0, 1.0, 100.0, -5000.0, false, true},
+                    GridCase{"Negative", 31, 25, 1.0, 1.0, 100.0, -5000.0, false, true, 100.0},
                     GridCase{"SmallCellsFarOut", 31, 25, 1e-3, 1.0, 1e-3, -7.5, false, true},
                     GridCase{"Wide", 61, 9, 10.0, 1.0, 10.0, 0.0, false, true},
                     GridCase{"Tall", 9, 61, 10.0, 1.0, 10.0, 0.0, false, true},
