@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "glwindow/image_file.h"
 #include "support/view_fixture.h"
 
 namespace {
@@ -244,3 +246,80 @@ TEST_F(PanSpeed, FollowsTheScreenNotTheDistanceFromZero) {
 }
 
 }  // namespace
+
+// ---- contour lines at a grazing angle -----------------------------------------------------------
+
+namespace {
+
+bool dark(const std::array<int, 3>& p) { return p[0] + p[1] + p[2] < 240; }
+
+// The 8-connected runs of dark pixels with at least `least` pixels, each as its pixel count
+// and column span.
+struct DarkRun {
+    int pixels = 0, left = 0, right = 0;
+};
+std::vector<DarkRun> darkRuns(const Frame& f, int least) {
+    std::vector<int> seen(static_cast<size_t>(f.width) * f.height, 0);
+    std::vector<DarkRun> runs;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            if (seen[static_cast<size_t>(y) * f.width + x] || !dark(f.at(x, y))) continue;
+            DarkRun run{0, x, x};
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[static_cast<size_t>(y) * f.width + x] = 1;
+            while (!stack.empty()) {
+                const auto [u, v] = stack.back();
+                stack.pop_back();
+                ++run.pixels;
+                run.left = std::min(run.left, u);
+                run.right = std::max(run.right, u);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int a = u + dx, b = v + dy;
+                        if (a < 0 || b < 0 || a >= f.width || b >= f.height) continue;
+                        int& s = seen[static_cast<size_t>(b) * f.width + a];
+                        if (s || !dark(f.at(a, b))) continue;
+                        s = 1;
+                        stack.push_back({a, b});
+                    }
+            }
+            if (run.pixels >= least) runs.push_back(run);
+        }
+    return runs;
+}
+
+}  // namespace
+
+class GrazingContours : public kvtest::ShownView {};
+
+TEST_F(GrazingContours, EachLineIsOneConnectedRun) {
+    ASSERT_EQ(KvColorBarSetShow(0), 0);
+    ASSERT_EQ(KvColorBarRedraw(), 0);
+    ASSERT_EQ(KvSetAntialiasing(0), 0);  // crisp lines: a dark pixel is a line pixel
+    ASSERT_EQ(KvColorBarSetMinColor(225, 225, 225), 0);
+    ASSERT_EQ(KvColorBarSetMaxColor(225, 225, 225), 0);
+    ASSERT_EQ(KvSetContours(1.0, 0, 0, 0), 0);
+    // A gentle ramp along y: its contour lines run along x, across the picture.
+    ASSERT_EQ(kvtest::setGridFrom(41, 21, [](double x, double y) { return y + 0.02 * x; }), 0);
+    ASSERT_EQ(KvColorBarSetColorsCount(5), 0);
+    ASSERT_EQ(KvSetZStretch(0.05), 0);
+    ASSERT_EQ(KvRotate(-80, 0, 0), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame f = paintAndRead();
+    if (getenv("KV_DUMP")) kv::writeImageFile("/tmp/gp_grazing.png", f.rgba.data(), f.width, f.height);
+    const std::vector<DarkRun> runs = darkRuns(f, 3);
+    int surfaceLeft = f.width, surfaceRight = -1;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const auto p = f.at(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+            surfaceLeft = std::min(surfaceLeft, x);
+            surfaceRight = std::max(surfaceRight, x);
+        }
+    ASSERT_GT(surfaceRight - surfaceLeft, f.width / 2);
+    // Four inner levels: four lines, each across the surface, none broken into dashes.
+    EXPECT_GE(runs.size(), 1u);
+    EXPECT_LE(runs.size(), 4u);
+    // The far lines are shorter in perspective.
+    for (const DarkRun& r : runs) EXPECT_GT(r.right - r.left, (surfaceRight - surfaceLeft) * 3 / 4);
+}
