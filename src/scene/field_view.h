@@ -97,9 +97,11 @@ public:
     // colours) since it was made; a new grid alone changes nothing on screen.
     void markLegendIfDropped();
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
-    // range). Until then every new grid gives the colour bar its automatic levels: a colour
-    // bar made before any grid has no levels at all and would mesh nothing.
+    // range). A colour bar made before any grid has no levels at all and would mesh nothing:
+    // unless the host gave it bands, the first grid gives it its automatic levels.
     bool colorBarBandsSet = false;
+    // The colour bar was made before any grid existed and has not had a grid's levels yet.
+    bool colorBarAwaitsLevels = false;
     // The camera was fitted to a grid's box (not to the placeholder box of a view without data).
     bool cameraFittedToGrid = false;
     double textSize3D = 0.05;
@@ -108,6 +110,9 @@ public:
     // Image save: the size the canvas takes when it is made, and the request's path.
     int imageWidth = 800, imageHeight = 800;
     char imagePath[512] = "";
+    // KvImageSave was called before the window existed: the window thread saves imagePath
+    // once the window is made.
+    bool imageSavePending = false;
     ImageSaveQueue waitedSaves;
     char pointsPath[512] = "";
     char picturePath[512] = "";

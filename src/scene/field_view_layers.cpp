@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/label_format.h"
 #include "scene/field_view.h"
 #include "scene/surface_mesher.h"
 
@@ -276,16 +277,11 @@ void OpenGL3DOdivaView::drawOverlays() {
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glColor3d(0, 0, 0);
-        char format[16];
-        std::snprintf(format, sizeof format, "%s%dlf", "%.", pointLabelDecimals);
         const double top = mapZ(boxZMax);
-        char label[64];
+        char label[kLabelCapacity];
         for (int i = 0; i < count; ++i) {
             const double* p = points.data() + 3 * i;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            std::snprintf(label, sizeof label, format, p[2]);
-#pragma GCC diagnostic pop
+            formatLabel(label, sizeof label, p[2], pointLabelDecimals);
             bitmapFont.drawText(mapX(p[0]), mapY(p[1]), top, label);
         }
         glPopAttrib();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "glwindow/gl_target.h"
 #include "glwindow/opengl_view.h"
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
@@ -22,6 +23,8 @@ public:
     virtual void SetRotation(double bank, double heading, double attitude);
     // Slot 7: one frame on the window, with the state lock held.
     virtual void redrawNow();
+    // Deletes the multisampled frame target, with the context current when it still exists.
+    void releaseFrameTarget();
     // Marks the scene for redraw and posts WM_PAINT when the window exists.
     void redrawRequest();
     // Slot 3, the paint of memory-DC mode (the field view's).
@@ -106,8 +109,17 @@ protected:
 
     bool setupLight(const char* normalizeLabel);
 
+    // With the context current: one frame rendered multisampled and resolved into the bound
+    // window framebuffer. False, with nothing drawn, when anti-aliasing is off or GL offers
+    // no multisampled target of the client size.
+    bool frameMultisampled();
+
     int glStatePending_ = 1;
     std::chrono::steady_clock::time_point lastWheel_{};
+    // The multisampled target of the window's frames, remade for a new size or sample count.
+    GLFramebufferTarget sampledFrame_;
+    int sampledFrameWanted_ = 0;  // the count it was made for
+    bool sampledFrameRefused_ = false;
     // The automatic Z stretch of the current box; places the stretch's pivot (mapZ).
     double zPivotStretch = 1.0;
 };
