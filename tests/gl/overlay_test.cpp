@@ -13,6 +13,11 @@ namespace {
 // The legend's title through the exports: none until one is set; setting one creates it and
 // turns it on even where it was turned off; its font getter waits for a font of its own.
 TEST_F(OverlayTest, ALegendTitleIsMadeAndShownByItsFirstText) {
+    auto inkAboveTheTopCell = [&] {
+        const auto px = legendPixels();
+        return boxOf(px, kBlue).minY - darkBox(px).minY;
+    };
+    const int untitled = inkAboveTheTopCell();
     char buffer[64] = "untouched";
     EXPECT_EQ(KvColorBarGetTitle(buffer), -1);
     EXPECT_STREQ(buffer, "untouched");
@@ -34,18 +39,9 @@ TEST_F(OverlayTest, ALegendTitleIsMadeAndShownByItsFirstText) {
     EXPECT_EQ(font.lfHeight, -18);
     EXPECT_STREQ(font.lfFaceName, "Liberation Serif");
 
-    // The title on screen: the legend grows upwards by the title's rows.
-    const auto untitled = legendPixels();
+    // On screen the title's ink stands above the top cell, higher than the top label did.
     ASSERT_EQ(KvColorBarRedraw(), 0);
-    const auto titled = legendPixels();
-    auto top = [](const std::vector<Pixel>& px) {
-        int y = INT_MAX;
-        for (const Pixel& p : px) y = std::min(y, p.y);
-        return y;
-    };
-    ASSERT_FALSE(untitled.empty());
-    ASSERT_FALSE(titled.empty());
-    EXPECT_LT(top(titled), top(untitled) - 10);
+    EXPECT_GT(inkAboveTheTopCell(), untitled + 8);
 }
 
 }  // namespace
