@@ -9,8 +9,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 if [ -x build/bin/kvview ]; then
   build/bin/kvview examples/sample.grd --points examples/sample.pts --picture examples/sample_picture.png \
-    --box --title "Sample field" --title2 "over the sample map" --legend-title "Value" \
-    --out "$OUT" --size 800x600 --rotate -55,0,25
+    --box --decimals 0 --title "Sample field" --title2 "over the sample map" --legend-title "Value" \
+    --out "$OUT" --size 800x600 --rotate -55,0,-25
   echo "wrote $OUT"
 else
   echo "built build/lib/libkvlib.so (the viewer is not part of this build yet)"

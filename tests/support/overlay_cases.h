@@ -73,21 +73,16 @@ protected:
         ASSERT_EQ(setGridFrom(21, 21, [](double x, double y) { return x + y; }), 0);
         ASSERT_EQ(KvRedraw(), 0);
     }
-    // The legend's pixels in the current frame.
-    std::vector<Pixel> legendPixels() {
+    // The pixels of an overlay in the current frame: those that change when setShow hides it.
+    std::vector<Pixel> overlayPixels(int(KVAPI* setShow)(int)) {
         const Frame with = paintAndRead();
-        EXPECT_EQ(KvColorBarSetShow(0), 0);
+        EXPECT_EQ(setShow(0), 0);
         const Frame without = paintAndRead();
-        EXPECT_EQ(KvColorBarSetShow(1), 0);
+        EXPECT_EQ(setShow(1), 0);
         return changed(with, without);
     }
-    std::vector<Pixel> titlePixels() {
-        const Frame with = paintAndRead();
-        EXPECT_EQ(KvTitleSetShow(0), 0);
-        const Frame without = paintAndRead();
-        EXPECT_EQ(KvTitleSetShow(1), 0);
-        return changed(with, without);
-    }
+    std::vector<Pixel> legendPixels() { return overlayPixels(KvColorBarSetShow); }
+    std::vector<Pixel> titlePixels() { return overlayPixels(KvTitleSetShow); }
 };
 
 TEST_F(OverlayTest, TheLegendStandsAtTheRightWithTheLastColourOnTop) {
