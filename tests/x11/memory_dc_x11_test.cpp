@@ -7,10 +7,7 @@
 #include <cstdlib>
 
 #include "support/view_fixture.h"
-
-// After our headers: Xlib defines None, Bool and Status as macros.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_screenshot.h"
 
 using namespace kv::platform;
 using kvtest::Frame;
@@ -24,35 +21,7 @@ double hill(double x, double y) { return 30 * std::sin(x / 5.0) * std::cos(y / 7
 bool isWhite(int r, int g, int b) { return r == 255 && g == 255 && b == 255; }
 
 // The window's pixels as the X server has them.
-Frame screenshot(Display* peer, unsigned long xid) {
-    Frame f;
-    XSync(peer, False);
-    XImage* image = XGetImage(peer, xid, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!image) return f;
-    f.width = kWidth;
-    f.height = kHeight;
-    f.rgba.resize(size_t(kWidth) * kHeight * 4);
-    Visual* visual = DefaultVisual(peer, DefaultScreen(peer));
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return mask ? int(((pixel >> shift) & mask) * 255 / mask) : 0;
-    };
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            uint8_t* out = &f.rgba[(size_t(y) * kWidth + x) * 4];
-            out[0] = uint8_t(channel(p, visual->red_mask));
-            out[1] = uint8_t(channel(p, visual->green_mask));
-            out[2] = uint8_t(channel(p, visual->blue_mask));
-            out[3] = 255;
-        }
-    XDestroyImage(image);
-    return f;
-}
+Frame screenshot(Display* peer, unsigned long xid) { return kvtest::screenshot(peer, xid, kWidth, kHeight); }
 
 int surfacePixels(const Frame& f) { return f.count([](int r, int g, int b) { return !isWhite(r, g, b); }); }
 
