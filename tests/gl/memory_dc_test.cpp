@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api/window_thread.h"
+#include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 
 using namespace kv::platform;
@@ -342,43 +343,6 @@ TEST_F(MemoryView, AHiddenWindowIsNotPainted) {
 
 // ---- under load --------------------------------------------------------------------------------
 
-// Host threads redraw, rotate and resize while another flips the mode and the window thread
-// paints; the view is then closed in whichever mode it ended up in. Counts bound the run;
-// the sanitizer builds find leaks, races and lock-order faults.
-TEST(MemoryDCStress, SwitchingModesUnderLoad) {
-    for (int round = 0; round < 6; ++round) {
-        ASSERT_GE(KvCreateObject(), 0);
-        ASSERT_EQ(KvMoveWindow(0, 0, 96, 72), 0);
-        if (round % 2) {
-            ASSERT_EQ(KvSetFullWindow(0), 0);
-        }
-        ASSERT_EQ(KvShowWindow(), 0);
-        const WindowHandle window = kvtest::currentWindow();
-        ASSERT_EQ(kvtest::setGridFrom(12, 10, hill), 0);
-        std::vector<std::thread> hosts;
-        hosts.emplace_back([] {
-            for (int k = 0; k < 30; ++k) KvSetFullWindow(k % 2);
-        });
-        hosts.emplace_back([] {
-            for (int k = 0; k < 15; ++k) {
-                KvRedraw();
-                KvColorBarRedraw();
-                KvTitleRedraw();
-            }
-        });
-        hosts.emplace_back([window] {
-            for (int k = 0; k < 30; ++k) {
-                KvRotate(k * 7.0, 0, k * 3.0);
-                KvMoveWindow(0, 0, 60 + k, 50 + k % 7);
-                postMessage(window, WM_PAINT, 0, 0);
-            }
-        });
-        for (auto& h : hosts) h.join();
-        ASSERT_EQ(KvSetFullWindow(round % 2), 0);
-        EXPECT_EQ(fullWindow(window), round % 2 ? 1 : 0);
-        ASSERT_EQ(KvClose(), 0);
-        EXPECT_FALSE(isWindow(window));
-    }
-}
+TEST(MemoryDCStress, SwitchingModesUnderLoad) { kvtest::switchModesUnderLoad(6); }
 
 }  // namespace

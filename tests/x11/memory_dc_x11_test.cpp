@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 
 // After our headers: Xlib defines None, Bool and Status as macros.
@@ -212,6 +213,13 @@ TEST_F(X11MemoryDC, AWindowWithoutGLStartsInMemoryDCMode) {
     ASSERT_EQ(KvClose(), 0);
     EXPECT_FALSE(isWindow(window_));
     window_ = kNoWindow;
+}
+
+// The switch under load in real windows: resizes come back as ConfigureNotify, frames go
+// out through XPutImage.
+TEST(X11MemoryDCStress, SwitchingModesUnderLoad) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    kvtest::switchModesUnderLoad(4);
 }
 
 // No GL for the window and no working driver at all: the start fails with its status, as it
