@@ -322,6 +322,29 @@ TEST_F(MemoryView, RedrawRebuildsOnTheWindowThreadAndShowsTheGrid) {
     EXPECT_EQ(KvTitleRedraw(), 0);
 }
 
+// The title is made again for the frame after KvTitleRedraw in this mode too: setting the
+// line alone changes nothing, the redraw brings it into the top quarter (a 20-pixel line and
+// its spacing) and nowhere else.
+TEST_F(MemoryView, ATitleRedrawShowsTheNewLine) {
+    ASSERT_EQ(kvtest::setGridFrom(20, 20, hill), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame before = paintAndRead();
+    ASSERT_EQ(KvTitleSetText(0, "Memory title"), 0);
+    EXPECT_EQ(paintAndRead().rgba, before.rgba);
+    ASSERT_EQ(KvTitleRedraw(), 0);
+    const Frame after = paintAndRead();
+    ASSERT_EQ(after.width, before.width);
+    int changed = 0, changedBelowTitle = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            if (after.at(x, y) != before.at(x, y)) {
+                ++changed;
+                changedBelowTitle += y >= kHeight / 4;
+            }
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(changedBelowTitle, 0);
+}
+
 TEST_F(MemoryView, TheBackgroundColourFillsAnEmptyScene) {
     ASSERT_EQ(KvSetBackgroundColor(10, 120, 230), 0);
     const Frame f = paintAndRead();
