@@ -173,7 +173,7 @@ void G3DView::leftButtonUp(int /*flags*/, int x, int y) {
 }
 
 bool G3DView::moving() const {
-    return dragging != 0 || std::chrono::steady_clock::now() - lastWheel_ < std::chrono::milliseconds(100);
+    return dragging != 0 || std::chrono::steady_clock::now() - lastWheel_ < wheelSettle;
 }
 
 void G3DView::wheel(int delta, int x, int y) {

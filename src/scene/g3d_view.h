@@ -88,6 +88,8 @@ public:
     int dragging = 0;
     // The view is moving: the left button is down, or the wheel turned in the last 100 ms.
     bool moving() const;
+    // How long after its last step a turning wheel still counts as moving.
+    std::chrono::milliseconds wheelSettle{100};
     double initialDistance = 1.0;
     double zoomReference = 0.0;
     double initialZoomValue = 0.0;

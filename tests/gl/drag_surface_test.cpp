@@ -94,12 +94,16 @@ TEST_F(DragSurfaceTest, DragShowsTheCoarseSurfaceAndTheReleaseTheFullOne) {
 }
 
 TEST_F(DragSurfaceTest, TheWheelShowsTheCoarseSurfaceUntilItSettles) {
+    // A settle time far above any scheduling delay of a loaded machine: the first frame
+    // after the step surely falls inside it.
+    onView([](kv::OpenGL3DOdivaView& v) { v.wheelSettle = std::chrono::milliseconds(2000); });
     paintAndRead();
     postMessage(window_, WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(100, 80));
     kvtest::flushWindow(window_);
     EXPECT_EQ(lastSurface(), 2) << "right after a wheel step";
-    // Frames follow each other until the wheel has been still for 100 ms; the last is full.
-    EXPECT_TRUE(kvtest::waitUntil([&] { return lastSurface() == 1; }));
+    // Frames follow each other until the wheel has been still for the settle time; the last
+    // is full.
+    EXPECT_TRUE(kvtest::waitUntil([&] { return lastSurface() == 1; }, 30000));
 }
 
 }  // namespace
