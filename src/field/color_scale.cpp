@@ -12,6 +12,20 @@ namespace kv {
 
 namespace {
 
+// A constant field, or one whose spread is lost in the resolution of its values, gets a
+// small range around its value: its surface is then drawn flat in the band holding it.
+void widenConstantRange(double& lo, double& hi) {
+    if (std::fabs(hi - lo) >= 1e-20 && std::fabs(hi - lo) >= 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) return;
+    const double middle = lo + (hi - lo) / 2;
+    const double half = std::fabs(middle) >= 1e-18 ? 0.05 * std::fabs(middle) : 1.0;
+    lo = middle - half;
+    hi = middle + half;
+}
+
+}  // namespace
+
+namespace {
+
 // floor(a / b) for b > 0, exact in integers.
 long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -88,14 +102,7 @@ void ColorScale::AutoLevels(double valueMin, double valueMax) {
     double lo = valueMin, hi = valueMax;
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;
     if (!std::isfinite(hi - lo)) return spreadOverData(lo, hi);
-    // A constant field, or one whose spread is lost in the resolution of its values, gets a
-    // small range around its value: its surface is then drawn flat in the band holding it.
-    if (std::fabs(hi - lo) < 1e-20 || std::fabs(hi - lo) < 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) {
-        const double middle = lo + (hi - lo) / 2;
-        const double half = std::fabs(middle) >= 1e-18 ? 0.05 * std::fabs(middle) : 1.0;
-        lo = middle - half;
-        hi = middle + half;
-    }
+    widenConstantRange(lo, hi);
     const double diff = hi - lo;
 
     // A round start just below the data and a round step giving nine to fifteen steps.
@@ -147,6 +154,15 @@ void ColorScale::spreadOverData(double valueMin, double valueMax) {
     SpreadLevels();
 }
 
+void ColorScale::FollowDataRange(double valueMin, double valueMax) {
+    if (fixedRange_ || !std::isfinite(valueMax - valueMin)) return;
+    double lo = valueMin, hi = valueMax;
+    widenConstantRange(lo, hi);
+    SetRange(lo, hi);
+    SpreadLevels();
+    ++picturesGeneration_;
+}
+
 void ColorScale::CopyFrom(const ColorScale& other) {
     if (&other != this) {
         colorsCount_ = std::min(other.colorsCount_, kMaxCopiedColorsCount);
@@ -178,11 +194,8 @@ LabelFormat ColorScale::labelFormat() const {
 }
 
 int ColorScale::formatLabel(double value, char* buffer, size_t size) const {
-    const LabelFormat format = labelFormat();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return std::snprintf(buffer, size, format.text, value);
-#pragma GCC diagnostic pop
+    const bool tiny = rangeMin_ > -0.00001 && rangeMax_ < 0.00001;
+    return kv::formatLabel(buffer, size, value, decimalPlaces_, tiny);
 }
 
 void ColorScale::applyColorsCount(int n) {
