@@ -87,7 +87,8 @@ bool readHeader(LineReader& lines, GridHeader* out) {
 }
 
 // The value lines, one node each, handed out row by row from the top row down. Nodes the file
-// ends before are holes; a read that fails part-way is remembered so the grid is dropped.
+// ends before are holes. A read that fails part-way leaves the reader failed, and the load
+// then drops the grid.
 class FileRows final : public GridRowSource {
 public:
     FileRows(LineReader& lines, int nx, int ny) : lines_(lines), nx_(nx), nextRow_(ny - 1) {}

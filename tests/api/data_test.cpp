@@ -65,7 +65,7 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
     const std::string notAGrid = writeFile("kv_data_bad", "columns: none\n");
     const std::string empty = writeFile("kv_data_empty", "");
     const std::string passwd = writeFile("kv_data_passwd", "root:x:0:0:root:/root:/bin/bash\n");
-    const std::string bmp = writeFile("kv_data_bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 18));
+    const std::string bmp = writeFile("kv_data_bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16));
     const std::string hugeY = writeFile("kv_data_inf", "2\n0 1\n2\n0 1e400\n1\n2\n3\n4\n");
     struct Case {
         const char* name;
