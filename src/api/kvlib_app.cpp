@@ -101,7 +101,7 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
     }
     if (!found) {
         if (currentId_ == closedId_)
-            setLastError("the current view was closed: %s", closedWhy_);
+            setLastError("the current view was closed: %s", closedWhy_);  // the lock is held
         else
             setLastError("no current view");
     } else if (found == t_viewLockedHere) {
@@ -140,6 +140,16 @@ void CKvLibApp::removeView(OpenGL3DOdivaView* view, const char* why) {
         std::snprintf(closedWhy_, sizeof closedWhy_, "%s", why);
     }
     unlockRegistry();
+}
+
+int CKvLibApp::refuseClosed(int id) {
+    if (lockRegistry()) {
+        const bool known = id == closedId_;
+        if (known) setLastError("the current view was closed: %s", closedWhy_);
+        unlockRegistry();
+        if (known) return -1;
+    }
+    return refuse("the current view was closed");
 }
 
 void CKvLibApp::windowThreadStarted() {
