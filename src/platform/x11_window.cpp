@@ -17,7 +17,7 @@
 // A broken connection (the server gone, or our client killed) does not end the process, as
 // Xlib's default I/O error handling would: the connection is marked lost and its window is
 // destroyed on its owner thread, which sends WM_DESTROY as for any other end of a window.
-// Later windows fail to open with a reason; there is no reconnection.
+// There is no reconnection: once the shared connection is lost, new windows are refused.
 // Depends on: Xlib, with XInitThreads before the first call. Each window has its own event
 // connection that only its owner thread uses (other threads queue tasks for the owner),
 // so the owner polls that connection beside its wake-up descriptor and reads events only
