@@ -199,11 +199,21 @@ struct MainThreadExitGuard {
     ~MainThreadExitGuard() {
         // Other host threads may end while their views live on; only the end of the main
         // thread means the process is going.
-        if (gettid() == getpid()) theApp().beginExit();
+        if (gettid() != getpid()) return;
+        if (CKvLibApp* app = g_app.load(std::memory_order_acquire)) app->beginExit();
     }
 };
 
-// Unload (dlclose) and, for a host that armed no other guard, the end of exit.
+// Armed on the thread that loads the library, which is the main thread for a host that
+// links it or loads it from main: a host whose main thread never calls an export has its
+// windows closed at exit too, before any exit handler (the GL driver loads parts of itself,
+// and registers their clean-up, only while the first frames render, after ours).
+[[maybe_unused]] const bool g_armedAtLoad = [] {
+    CKvLibApp::armExitGuard();
+    return true;
+}();
+
+// Unload (dlclose), and the end of exit for a host whose main thread armed no guard.
 struct UnloadGuard {
     ~UnloadGuard() {
         if (CKvLibApp* app = g_app.load(std::memory_order_acquire)) app->beginExit();

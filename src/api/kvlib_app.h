@@ -73,7 +73,7 @@ public:
     // Arms, on the calling host thread, the close that runs when that thread is the main
     // thread and the process exits: exit() runs the main thread's thread-local destructors
     // before any exit handler, so the windows close while every library still works.
-    void armExitGuard();
+    static void armExitGuard();
 
 private:
     platform::BinarySemaphore* registryLock();  // null before the first KvCreateObject
