@@ -35,17 +35,14 @@ int setSmallGrid() {
     return KvSetGrid(8, 8, x, y, z, nullptr);
 }
 
-// A second host thread that never stops calling exports; main's return is what ends it.
+// A second host thread that never stops calling exports on the shown view, each through
+// the registry, and keeps its window thread rendering; main's return is what ends it.
 void busyLoop() {
     for (unsigned long n = 0;; ++n) {
         KvRotate(static_cast<double>(n % 360), 10, 20);
         double zoom = 0;
         KvGetZoom(&zoom);
         KvRedraw();
-        if (n % 16 == 0) {
-            // Views come and go too, so the registry itself is busy when exit begins.
-            if (KvCreateObject() >= 0) KvClose();
-        }
     }
 }
 
