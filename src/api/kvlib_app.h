@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -103,6 +104,12 @@ CKvLibApp& theApp();
 int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline int refuseNull() { return refuse("a pointer argument is null"); }
 inline int refuseFace() { return refuse("the font face name is null or longer than 31 bytes"); }
+// A text the getters copy back must fit the host's KV_TEXT_BUFFER_SIZE buffer with its
+// terminator; the scan stops there, so a huge text costs no more than a short one.
+inline bool textFits(const char* text) { return text && strnlen(text, KV_TEXT_BUFFER_SIZE) < KV_TEXT_BUFFER_SIZE; }
+inline int refuseText(const char* what) {
+    return refuse("the %s is null or %d bytes or longer", what, KV_TEXT_BUFFER_SIZE);
+}
 inline int refuseExiting() { return refuse("the library is shutting down: the process is exiting"); }
 // An export's result as it leaves: a success (non-negative) clears this thread's reason, a
 // failure keeps the reason the failing code left, or gets a plain one when it left none.

@@ -128,8 +128,11 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
     });
 
     showWindow(window, SW_SHOW);
-    // The first paint of the new window.
-    locked(view, [&] { view->redrawRequest(); });
+    // The first paint of the new window, then an image save asked for before it existed.
+    locked(view, [&] {
+        view->redrawRequest();
+        if (view->imageSavePending) postMessage(window, KV_MSG_SAVE_IMAGE, 0, 0);
+    });
     view->windowStatus = 0;
     view->startLock().release();
 

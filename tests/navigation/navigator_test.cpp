@@ -80,8 +80,10 @@ protected:
     Vector3f onPanPlane(float x, float y) const {
         kv::Ray ray;
         EXPECT_TRUE(nav.camera().pickRay(nav.viewMatrix(), nav.mainViewport(), x, y, ray));
+        // The grab plane faces the viewer through the grabbed point.
         const Vector3f n = nav.manipulator().panNormal();
-        const float t = kv::dot(n, Vector3f() - ray.start) / kv::dot(n, ray.direction);
+        const Vector3f grab = nav.manipulator().panGrabPoint();
+        const float t = kv::dot(n, grab - ray.start) / kv::dot(n, ray.direction);
         return ray.start + ray.direction * t;
     }
     // p in eye coordinates: x right, y up, the camera looking down -z.
