@@ -62,7 +62,9 @@ _Static_assert(sizeof(KvLogFont) == 60, "KvLogFont must be 60 bytes");
 #endif
 
 /* The host callback: 0 when the view's window is being destroyed, 1 when it is being
- * hidden or minimised. It runs on the view's window thread. */
+ * hidden or minimised. It runs on the view's window thread. A window whose X connection
+ * breaks (the server goes away, or kills the client) is destroyed too, with 0, and later
+ * calls on its view return -1 with that reason; the host process goes on. */
 typedef void(KVAPI* KvHostCallback)(int32_t reason);
 
 /* A cursor handle: an X cursor id on X11; 0 brings back the default cursor. */

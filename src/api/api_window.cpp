@@ -16,7 +16,7 @@ int showAndRedraw(OpenGL3DOdivaView* view, WindowHandle window, bool toForegroun
     if (!view->stateLock().wait()) return refuse("the view's state lock cannot be taken");
     int result = 0;
     if (view->removed) {
-        result = refuse("the current view was closed");
+        result = theApp().refuseClosed(view->id);
     } else {
         view->redrawRequest();
         if (toForeground) setForegroundWindow(window);

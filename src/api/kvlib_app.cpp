@@ -101,7 +101,7 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
     }
     if (!found) {
         if (currentId_ == closedId_)
-            setLastError("the current view was closed: %s", closedWhy_);
+            setLastError("the current view was closed: %s", closedWhy_);  // the lock is held
         else
             setLastError("no current view");
     } else if (found == t_viewLockedHere) {
@@ -140,6 +140,16 @@ void CKvLibApp::removeView(OpenGL3DOdivaView* view, const char* why) {
         std::snprintf(closedWhy_, sizeof closedWhy_, "%s", why);
     }
     unlockRegistry();
+}
+
+int CKvLibApp::refuseClosed(int id) {
+    if (lockRegistry()) {
+        const bool known = id == closedId_;
+        if (known) setLastError("the current view was closed: %s", closedWhy_);
+        unlockRegistry();
+        if (known) return -1;
+    }
+    return refuse("the current view was closed");
 }
 
 void CKvLibApp::windowThreadStarted() {
@@ -189,11 +199,21 @@ struct MainThreadExitGuard {
     ~MainThreadExitGuard() {
         // Other host threads may end while their views live on; only the end of the main
         // thread means the process is going.
-        if (gettid() == getpid()) theApp().beginExit();
+        if (gettid() != getpid()) return;
+        if (CKvLibApp* app = g_app.load(std::memory_order_acquire)) app->beginExit();
     }
 };
 
-// Unload (dlclose) and, for a host that armed no other guard, the end of exit.
+// Armed on the thread that loads the library, which is the main thread for a host that
+// links it or loads it from main: a host whose main thread never calls an export has its
+// windows closed at exit too, before any exit handler (the GL driver loads parts of itself,
+// and registers their clean-up, only while the first frames render, after ours).
+[[maybe_unused]] const bool g_armedAtLoad = [] {
+    CKvLibApp::armExitGuard();
+    return true;
+}();
+
+// Unload (dlclose), and the end of exit for a host whose main thread armed no guard.
 struct UnloadGuard {
     ~UnloadGuard() {
         if (CKvLibApp* app = g_app.load(std::memory_order_acquire)) app->beginExit();

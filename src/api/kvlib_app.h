@@ -48,6 +48,9 @@ public:
     // Drops the view's entry without deleting it. `why`, when given, says why the view was
     // closed, for the refusals of later calls while it was the current view.
     void removeView(OpenGL3DOdivaView* view, const char* why = nullptr);
+    // The refusal of a call that found view `id` closed under it, with the reason the view
+    // was closed when it was not the host's doing.
+    int refuseClosed(int id);
 
     KvHostCallback callback() const { return callback_.load(std::memory_order_acquire); }
     void setCallback(KvHostCallback cb) { callback_.store(cb, std::memory_order_release); }
@@ -71,7 +74,7 @@ public:
     // Arms, on the calling host thread, the close that runs when that thread is the main
     // thread and the process exits: exit() runs the main thread's thread-local destructors
     // before any exit handler, so the windows close while every library still works.
-    void armExitGuard();
+    static void armExitGuard();
 
 private:
     platform::BinarySemaphore* registryLock();  // null before the first KvCreateObject
@@ -145,7 +148,7 @@ int withCurrentView(Op&& op) {
             // A failure thrown half-way may have left the view's context current here.
             if (result < 0) view->releaseCurrent();
         } else
-            setLastError("the current view was closed");
+            theApp().refuseClosed(view->id);
         view->stateLock().release();
     } else {
         setLastError("the view's state lock cannot be taken");

@@ -17,14 +17,17 @@
 // A broken connection (the server gone, or our client killed) does not end the process, as
 // Xlib's default I/O error handling would: the connection is marked lost and its window is
 // destroyed on its owner thread, which sends WM_DESTROY as for any other end of a window.
-// Later windows fail to open with a reason; there is no reconnection.
+// There is no reconnection: once the shared connection is lost, new windows are refused.
 // Depends on: Xlib, with XInitThreads before the first call. Each window has its own event
 // connection that only its owner thread uses (other threads queue tasks for the owner),
 // so the owner polls that connection beside its wake-up descriptor and reads events only
 // when XPending has them: it never blocks inside Xlib. EGL and the cursors use one more
 // connection, kept for the life of the process. X errors on these connections are
 // recorded instead of ending the process.
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,14 +90,19 @@ int handleIOError(::Display* display) {
         std::lock_guard lock(s.mutex);
         if (isOurs(s, display)) {
             if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
-            return 0;
+            return 0;  // the owner thread destroys the window when it next reads events
         }
     }
     return s.previousIOHandler ? s.previousIOHandler(display) : 0;
 }
 
-// Replaces Xlib's exit(1) after the I/O error handler for our connections: returning leaves
-// the connection dead, every later Xlib call on it does nothing.
+// Replaces Xlib's exit(1) after the I/O error handler for our connections.
+// NOTE: Xlib goes on after this returns, but the call that found the error unlocks the
+// display's mutex a second time (harmless for the plain mutex Xlib uses, reported by the
+// race detector), and every later request on that display prints a complaint. So this is
+// only the net under the rare call that finds a broken connection first: the owner thread
+// looks at the socket itself before it reads events (socketClosed), and no Xlib call is
+// made on a lost connection after that, not even XCloseDisplay.
 void keepRunningAfterIOError(::Display*, void*) {}
 
 bool connectionLost(::Display* display) {
@@ -102,6 +110,24 @@ bool connectionLost(::Display* display) {
     std::lock_guard lock(s.mutex);
     return std::find(s.lost.begin(), s.lost.end(), display) != s.lost.end();
 }
+
+void markLost(::Display* display) {
+    X11Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
+}
+
+// A connection whose socket reads as ended with nothing before the end: the server closed
+// it (it went away, or killed this client). Found without Xlib, whose own way of finding it
+// is what the note above is about.
+bool socketClosed(::Display* display) {
+    char byte;
+    const ssize_t n = recv(ConnectionNumber(display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The window's connection exists and has not been lost: Xlib calls on it are safe.
+bool usable(const WindowRecord& window) { return window.x11.display && !connectionLost(window.x11.display); }
 
 // Makes a new connection one of ours: X errors recorded, a broken connection survived.
 void adoptConnection(::Display* display) {
@@ -281,6 +307,13 @@ bool createWindowX11(WindowRecord& window, const char* title, bool placeByWindow
 
 void destroyWindowX11(WindowRecord& window) {
     if (!window.x11.display) return;
+    if (connectionLost(window.x11.display)) {
+        // Kept, not closed: any request would print (see keepRunningAfterIOError). The
+        // server freed the window and the GC with the connection.
+        window.x11.display = nullptr;
+        window.x11.gc = nullptr;
+        return;
+    }
     if (window.x11.gc) XFreeGC(window.x11.display, window.x11.gc);
     window.x11.gc = nullptr;
     XDestroyWindow(window.x11.display, window.x11.handle);
@@ -289,6 +322,7 @@ void destroyWindowX11(WindowRecord& window) {
 }
 
 void showWindowX11(WindowRecord& window, bool visible) {
+    if (!usable(window)) return;
     if (visible)
         XMapWindow(window.x11.display, window.x11.handle);
     else
@@ -297,6 +331,7 @@ void showWindowX11(WindowRecord& window, bool visible) {
 }
 
 void moveWindowX11(WindowRecord& window, Rect rect) {
+    if (!usable(window)) return;
     setSizeHints(window.x11.display, window.x11.handle, rect, true);
     XMoveResizeWindow(window.x11.display, window.x11.handle, rect.x, rect.y,
                       static_cast<unsigned>(std::max(rect.width, 1)), static_cast<unsigned>(std::max(rect.height, 1)));
@@ -304,12 +339,14 @@ void moveWindowX11(WindowRecord& window, Rect rect) {
 }
 
 void iconifyWindowX11(WindowRecord& window) {
+    if (!usable(window)) return;
     window.x11.wmState = IconicState;  // the window manager's WM_STATE change is our own doing
     XIconifyWindow(window.x11.display, window.x11.handle, window.x11.screen);
     XFlush(window.x11.display);
 }
 
 void raiseWindowX11(WindowRecord& window) {
+    if (!usable(window)) return;
     ::Display* display = window.x11.display;
     XRaiseWindow(display, window.x11.handle);
     // Window managers that follow EWMH give the focus on this request.
@@ -345,6 +382,7 @@ CursorHandle standardCursorX11(StandardCursor shape) {
         std::lock_guard lock(s.mutex);
         if (s.cursors[index]) return static_cast<CursorHandle>(s.cursors[index]);
     }
+    if (connectionLost(s.display)) return 0;  // the default cursor; there is no server to ask
     ::Cursor made = XCreateFontCursor(s.display, glyph);
     XSync(s.display, False);  // the window connections may name it at once
     ::Cursor kept;
@@ -358,6 +396,7 @@ CursorHandle standardCursorX11(StandardCursor shape) {
 }
 
 void setCursorX11(WindowRecord& window, CursorHandle cursor) {
+    if (!usable(window)) return;
     // A host's handle that names no cursor gives an X error, which is recorded and ignored.
     if (cursor)
         XDefineCursor(window.x11.display, window.x11.handle, cursor);
@@ -374,7 +413,9 @@ int eventDescriptorX11(const WindowRecord& window) {
 void pumpEventsX11(WindowRecord& window) {
     if (!window.x11.display) return;
     ::Display* display = window.x11.display;
-    while (!connectionLost(display) && XPending(display) > 0) {
+    for (;;) {
+        if (!connectionLost(display) && socketClosed(display)) markLost(display);
+        if (connectionLost(display) || XPending(display) <= 0) break;
         XEvent event;
         XNextEvent(display, &event);
         translateEvent(window, event);
@@ -417,7 +458,10 @@ unsigned long packChannel(unsigned value, unsigned long mask) {
 
 bool presentPixelsX11(WindowRecord& window, const uint8_t* bgra, int width, int height, int stride) {
     ::Display* display = window.x11.display;
-    if (!display) return false;
+    if (!usable(window)) {
+        setLastError("X11: cannot present a picture: the window's connection is gone");
+        return false;
+    }
     if (!window.x11.gc) window.x11.gc = XCreateGC(display, window.x11.handle, 0, nullptr);
     Visual* visual = DefaultVisual(display, window.x11.screen);
     const int depth = DefaultDepth(display, window.x11.screen);

@@ -2,8 +2,11 @@
 // whose main returns while another thread is inside the exports, and one whose X server
 // goes away under a shown view. It uses only the public header, as a host would.
 //
-//   lifecycle_host exit-busy <microseconds>   main returns that long after a second thread
-//                                             started calling exports in a loop; exit 0
+//   lifecycle_host exit-busy <microseconds> [worker]
+//                                             main returns that long after a second thread
+//                                             started calling exports in a loop; exit 0.
+//                                             With "worker" the second thread also made the
+//                                             view and main called no export at all
 //   lifecycle_host lose-display               shows a view, prints "shown", and after the
 //                                             test has killed the X server reports what the
 //                                             host saw, one line each; exit 0
@@ -32,26 +35,37 @@ int setSmallGrid() {
     return KvSetGrid(8, 8, x, y, z, nullptr);
 }
 
-// A second host thread that never stops calling exports; main's return is what ends it.
+// A second host thread that never stops calling exports on the shown view, each through
+// the registry, and keeps its window thread rendering; main's return is what ends it.
 void busyLoop() {
     for (unsigned long n = 0;; ++n) {
         KvRotate(static_cast<double>(n % 360), 10, 20);
         double zoom = 0;
         KvGetZoom(&zoom);
         KvRedraw();
-        if (n % 16 == 0) {
-            // Views come and go too, so the registry itself is busy when exit begins.
-            if (KvCreateObject() >= 0) KvClose();
-        }
     }
 }
 
-int exitBusy(long microseconds) {
-    if (KvCreateObject() < 0 || KvMoveWindow(0, 0, 160, 120) != 0 || KvShowWindow() != 0 || setSmallGrid() != 0) {
-        std::fprintf(stderr, "setup failed: %s\n", KvGetLastError());
-        return 2;
+bool showSmallView() {
+    if (KvCreateObject() >= 0 && KvMoveWindow(0, 0, 160, 120) == 0 && KvShowWindow() == 0 && setSmallGrid() == 0)
+        return true;
+    std::fprintf(stderr, "setup failed: %s\n", KvGetLastError());
+    return false;
+}
+
+int exitBusy(long microseconds, bool viewFromWorker) {
+    if (viewFromWorker) {
+        std::atomic<bool> shown{false};
+        std::thread([&shown] {
+            if (!showSmallView()) std::exit(2);
+            shown = true;
+            busyLoop();
+        }).detach();
+        while (!shown) std::this_thread::yield();
+    } else {
+        if (!showSmallView()) return 2;
+        std::thread(busyLoop).detach();
     }
-    std::thread(busyLoop).detach();
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
     return 0;
 }
@@ -91,8 +105,9 @@ int loseDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "exit-busy") == 0) return exitBusy(std::atol(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "exit-busy") == 0)
+        return exitBusy(std::atol(argv[2]), argc >= 4 && std::strcmp(argv[3], "worker") == 0);
     if (argc >= 2 && std::strcmp(argv[1], "lose-display") == 0) return loseDisplay();
-    std::fprintf(stderr, "usage: lifecycle_host exit-busy <microseconds> | lose-display\n");
+    std::fprintf(stderr, "usage: lifecycle_host exit-busy <microseconds> [worker] | lose-display\n");
     return 64;
 }
