@@ -166,8 +166,10 @@ public:
     // ---- the coarse surface drawn while the view moves ----
     // A surface of more triangles than this is meshed a second time on every k-th node,
     // and that coarse surface is drawn while the left button is down or the wheel turns;
-    // frames at rest and saved images always draw the full one. 0: never coarse.
-    long long dragTriangleBudget = 300000;
+    // frames at rest and saved images always draw the full one. 0: never coarse. A 1000 x
+    // 1000 field in its automatic bands (2 million triangles) then drags on every 4th node,
+    // about 126,000 triangles: well inside 65 ms a frame on llvmpipe at 800 x 800.
+    long long dragTriangleBudget = 150000;
     // Which surface the last frame drew: 0 none, 1 the full one, 2 the coarse one.
     int lastSurfaceDrawn = 0;
     const GDrawable* coarseSurface() const { return coarseSurface_.get(); }

@@ -99,6 +99,16 @@ TEST(GDrawable, GrowthStepsThenAsMuchAsNeeded) {
     EXPECT_EQ(d.vertexCapacity(), 3 * 103);
     const float want[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(d.vertices()[k], want[k]);
+    // Arrays larger than a step double, so a big mesh is copied a few times, not once a step.
+    ASSERT_TRUE(d.setVertexCount(103));
+    ASSERT_TRUE(d.growVertices(1));
+    EXPECT_EQ(d.vertexCapacity(), 2 * 3 * 103);
+    ASSERT_TRUE(d.setIndexCount(0));
+    ASSERT_TRUE(d.growIndices(50));
+    ASSERT_TRUE(d.setIndexCount(50));
+    ASSERT_TRUE(d.growIndices(1));
+    EXPECT_EQ(d.indexCapacity(), 100);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(d.vertices()[k], want[k]);
 }
 
 TEST(GDrawable, GrowthBeyondIntIsRefusedAndChangesNothing) {
