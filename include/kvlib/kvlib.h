@@ -198,7 +198,7 @@ KVLIB_EXPORT int KVAPI KvLoadPicture(const char* path);
  * before the view has a grid. */
 KVLIB_EXPORT int KVAPI KvGridGetSize(int* nx, int* ny);
 /* Writes the smallest and largest value of the grid's non-blank nodes. -1 before the view
- * has a grid. */
+ * has a grid, and for a grid whose every node is blank. */
 KVLIB_EXPORT int KVAPI KvGridGetMinMaxValues(double* min, double* max);
 /* The cell window: only grid cells whose column lies in firstColumn..lastColumn and whose row
  * lies in firstRow..lastRow (0-based, bounds included) are drawn. Loading or setting a grid

@@ -176,5 +176,60 @@ TEST(MinimalHost, SavesTheImageAndCloses) {
     std::remove(out.c_str());
 }
 
+TEST(KvViewTool, WarnsAndExitsWithThreeWhenTheGridHasNothingToDraw) {
+    const std::string scratch = ::testing::TempDir() + "kvview_empty" + std::to_string(getpid());
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"one node", "1\n0\n1\n0\n5\n"},
+        {"one row", "3\n0 1 2\n1\n0\n5 6 7\n"},
+        {"every node blank", "2\n0 1\n2\n0 1\n- -\n- -\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string grid = scratch + ".grd", out = scratch + ".png";
+        if (FILE* f = std::fopen(grid.c_str(), "w")) {
+            std::fputs(c.text, f);
+            std::fclose(f);
+        }
+        std::string errors;
+        EXPECT_EQ(runKvview(grid + " --out " + out + " --size 64x64", &errors), 3) << c.name;
+        EXPECT_NE(errors.find("has nothing to draw"), std::string::npos) << c.name << ": " << errors;
+        std::remove(grid.c_str());
+        std::remove(out.c_str());
+    }
+}
+
+TEST(KvViewTool, ColormapsPaintTheBands) {
+    const std::string out = ::testing::TempDir() + "kvview_colormap" + std::to_string(getpid()) + ".png";
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    // Pixels of the surface (not the white background) by a predicate on their colour.
+    auto count = [&](const std::string& extra, bool (*pred)(int, int, int)) {
+        EXPECT_EQ(runKvview(grid + " --out " + out + " --size 240x200 --no-contours " + extra), 0) << extra;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << extra;
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            if (!(r == 255 && g == 255 && b == 255)) n += pred(r, g, b);
+        }
+        return n;
+    };
+    auto bluer = [](int r, int, int b) { return b > r + 40; };
+    auto redder = [](int r, int g, int b) { return r > b + 60 && r > g + 60; };
+    // The library's palette runs from yellow to orange: nothing bluer than red.
+    EXPECT_EQ(count("", bluer), 0);
+    EXPECT_GT(count("--colormap viridis", bluer), 2000);
+    EXPECT_GT(count("--colormap CIVIDIS", bluer), 1000);
+    EXPECT_GT(count("--colormap coolwarm", bluer), 1000);
+    EXPECT_GT(count("--colormap coolwarm", redder), 1000);
+    EXPECT_GT(count("--colormap magma", redder), 1000);
+    std::string errors;
+    EXPECT_EQ(runKvview(grid + " --colormap jet --out " + out, &errors), 2);
+    EXPECT_NE(errors.find("--colormap jet"), std::string::npos) << errors;
+    std::remove(out.c_str());
+}
+
 }  // namespace
 #endif
