@@ -400,6 +400,12 @@ KVLIB_EXPORT void* KVAPI KvGetProcAddress(const char* name);
  * frame). Returns 0, or -1 for a count outside 0..16 or without a view. */
 KVLIB_EXPORT int KVAPI KvSetAntialiasing(int samples);
 
+/* Moves the current view's camera back along its line of sight (in a parallel projection:
+ * widens the view) until the whole box around the data shows at the current rotation, with
+ * the window's aspect and a small margin; the rotation and the focus stay. -1 without a
+ * window. */
+KVLIB_EXPORT int KVAPI KvFrameWholeBox(void);
+
 #ifdef __cplusplus
 }
 #endif

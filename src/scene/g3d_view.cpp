@@ -193,6 +193,15 @@ void G3DView::initialPosition(int mode) {
     initialZoomValue = navigator.camera().orthoHeight;
 }
 
+bool G3DView::frameWholeBox() {
+    // The box's corners leave a tenth of the picture free at each side, room for the box's
+    // tick labels.
+    constexpr float kFill = 0.8f;
+    const Vector3f lower(float(mapX(boxXMin)), float(mapY(boxYMin)), float(mapZ(boxZMin)));
+    const Vector3f upper(float(mapX(boxXMax)), float(mapY(boxYMax)), float(mapZ(boxZMax)));
+    return navigator.frameBox(lower, upper, kFill);
+}
+
 void G3DView::applyZoom(double z) {
     if (!(z > 0)) return;  // a zero or negative zoom leaves the scale unchanged
     navigator.setZoomStep(static_cast<float>(navigator.zoomStep() / z));

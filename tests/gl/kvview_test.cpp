@@ -2,6 +2,7 @@
 // refusals of bad options and unreadable files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -228,6 +229,45 @@ TEST(KvViewTool, ColormapsPaintTheBands) {
     std::string errors;
     EXPECT_EQ(runKvview(grid + " --colormap jet --out " + out, &errors), 2);
     EXPECT_NE(errors.find("--colormap jet"), std::string::npos) << errors;
+    std::remove(out.c_str());
+}
+
+TEST(KvViewTool, FramesTheWholeBoxAtAnyRotation) {
+    const std::string out = ::testing::TempDir() + "kvview_frame" + std::to_string(getpid()) + ".png";
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    struct Case {
+        const char* rotate;
+        int width, height;
+    } cases[] = {{"-60,0,30", 300, 300}, {"-60,0,30", 400, 200}, {"-60,0,30", 200, 400},
+                 {"-80,0,45", 300, 240}, {"0,0,45", 300, 240},  {"-30,20,120", 240, 300}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.rotate) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        ASSERT_EQ(runKvview(grid + " --out " + out + " --box --rotate " + c.rotate + " --size " +
+                            std::to_string(c.width) + "x" + std::to_string(c.height)),
+                  0)
+            << name;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << name;
+        // The scene's extent; the legend stands at the right edge and is left out.
+        int left = w, right = -1, top = h, bottom = -1;
+        const int legendFree = w * 3 / 4;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < legendFree; ++x) {
+                const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+                if (p[0] > 250 && p[1] > 250 && p[2] > 250) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        // Nothing cut at the picture's edges, and the scene fills the picture one way.
+        EXPECT_GT(left, 0) << name;
+        EXPECT_GT(top, 0) << name;
+        EXPECT_LT(bottom, h - 1) << name;
+        EXPECT_TRUE(right - left > w / 3 || bottom - top > h * 2 / 3) << name << ": " << left << ".." << right
+                                                                       << " x " << top << ".." << bottom;
+    }
     std::remove(out.c_str());
 }
 

@@ -415,8 +415,9 @@ int main(int argc, char** argv) {
 
     if (o.out) {
         // Nobody looks at this window: hidden, it skips its on-screen frames and only the
-        // image is rendered.
+        // image is rendered, with the whole box in the picture whatever the rotation.
         KvHideWindow();
+        KvFrameWholeBox();
         // Waits until the file is written, so the exit status tells whether it was.
         const int saved = KvImageSaveNow(o.out);
         if (saved != 0) std::fprintf(stderr, "kvview: cannot save to %s: %s\n", o.out, reason());
