@@ -372,9 +372,10 @@ KVLIB_EXPORT int KVAPI KvTitleRedraw(void);
 KVLIB_EXPORT int KVAPI KvImageSetSize(int width, int height);
 /* Asks for the view to be saved to path (shorter than 512 bytes); the window thread renders it
  * off-screen at the KvImageSetSize size soon after the call returns. A path ending in ".png"
- * writes PNG, any other a 24-bit BMP. Needs the window to do the work: without one the path is
- * only stored. Returns 0 once the request is taken, -1 for a null or too long path; a failed
- * write is not reported through this call. */
+ * writes PNG, any other a 24-bit BMP. Asked before the window exists, the request waits and
+ * is carried out right after the window's first frame (a later request replaces it). Returns 0
+ * once the request is taken, -1 for a null or too long path; a failed write is not reported
+ * through this call. */
 KVLIB_EXPORT int KVAPI KvImageSave(const char* path); /* ".png" writes PNG, else 24-bit BMP */
 /* Saves like KvImageSave and waits (up to 60 s) until the window thread has written the
  * file: 0 once it is complete on disk, -1 with the reason (KvGetLastError) otherwise, for
