@@ -100,6 +100,25 @@ void BM_FrameBoxTicks(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameBoxTicks)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+// The 1000 x 1000 frame with anti-aliasing as the view starts (-1), off (0), and at 2 and 4
+// samples: what the multisampled target and its resolve cost. Each frame is waited for
+// (updateWindow returns once the pending paint ran).
+void BM_FrameAntialiasing(benchmark::State& state) {
+    const auto window = openView();
+    setField(1000, 0);
+    KvRotate(-60, 0, 30);
+    if (state.range(0) >= 0) KvSetAntialiasing(int(state.range(0)));
+    KvRedraw();
+    kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);  // makes the target
+    kv::platform::updateWindow(window);
+    for (auto _ : state) {
+        kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+        kv::platform::updateWindow(window);
+    }
+    KvClose();
+}
+BENCHMARK(BM_FrameAntialiasing)->Arg(-1)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -206,7 +206,7 @@ KVLIB_EXPORT int KVAPI KvLoadPicture(const char* path);
  * before the view has a grid. */
 KVLIB_EXPORT int KVAPI KvGridGetSize(int* nx, int* ny);
 /* Writes the smallest and largest value of the grid's non-blank nodes. -1 before the view
- * has a grid. */
+ * has a grid, and for a grid whose every node is blank. */
 KVLIB_EXPORT int KVAPI KvGridGetMinMaxValues(double* min, double* max);
 /* The cell window: only grid cells whose column lies in firstColumn..lastColumn and whose row
  * lies in firstRow..lastRow (0-based, bounds included) are drawn. Loading or setting a grid
@@ -382,9 +382,10 @@ KVLIB_EXPORT int KVAPI KvTitleRedraw(void);
 KVLIB_EXPORT int KVAPI KvImageSetSize(int width, int height);
 /* Asks for the view to be saved to path (shorter than 512 bytes); the window thread renders it
  * off-screen at the KvImageSetSize size soon after the call returns. A path ending in ".png"
- * writes PNG, any other a 24-bit BMP. Needs the window to do the work: without one the path is
- * only stored. Returns 0 once the request is taken, -1 for a null or too long path; a failed
- * write is not reported through this call. */
+ * writes PNG, any other a 24-bit BMP. Asked before the window exists, the request waits and
+ * is carried out right after the window's first frame (a later request replaces it). Returns 0
+ * once the request is taken, -1 for a null or too long path; a failed write is not reported
+ * through this call. */
 KVLIB_EXPORT int KVAPI KvImageSave(const char* path); /* ".png" writes PNG, else 24-bit BMP */
 /* Saves like KvImageSave and waits (up to 60 s) until the window thread has written the
  * file: 0 once it is complete on disk, -1 with the reason (KvGetLastError) otherwise, for
@@ -404,10 +405,17 @@ KVLIB_EXPORT const char* KVAPI KvGetLastError(void);
 KVLIB_EXPORT void* KVAPI KvGetProcAddress(const char* name);
 
 /* Anti-aliasing of the current view's frames, in its window and in saved images: the samples
- * of each pixel (default 4; 0 turns it off). Counts above what the driver offers are lowered
- * to its most; a driver without multisampling draws without. Returns 0, or -1 for a count
- * outside 0..16 or without a view. */
+ * of each pixel (0 turns it off). Counts above what the driver offers are lowered to its most;
+ * a driver without multisampling draws without. Until it is called a view uses 4 samples,
+ * except for window frames on a software rasteriser (where they would cost several times the
+ * frame). Returns 0, or -1 for a count outside 0..16 or without a view. */
 KVLIB_EXPORT int KVAPI KvSetAntialiasing(int samples);
+
+/* Moves the current view's camera back along its line of sight (in a parallel projection:
+ * widens the view) until the whole box around the data shows at the current rotation, with
+ * the window's aspect and a small margin; the rotation and the focus stay. -1 without a
+ * window. */
+KVLIB_EXPORT int KVAPI KvFrameWholeBox(void);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 // api_data.cpp - exports that hand the view its grid, points and picture and read facts back.
+#include <algorithm>
 #include <cstring>
 
 #include "api/kvlib_app.h"
@@ -47,6 +48,10 @@ int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
     if (!min || !max) return refuseNull();
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         if (!v.grid()) return refuse("the view has no grid");
+        // Without a valid node there is no smallest or largest value to give.
+        const int32_t* mask = v.grid()->mask();
+        if (std::none_of(mask, mask + v.grid()->nodeCount(), [](int32_t m) { return m != 0; }))
+            return refuse("every node of the grid is blank");
         const GridValueRange range = v.grid()->ValueRange();
         *min = range.min;
         *max = range.max;

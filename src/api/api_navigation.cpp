@@ -111,4 +111,13 @@ int KVAPI KvSetPerspectiveAngle(double value) {
     });
 }
 
+int KVAPI KvFrameWholeBox(void) {
+    return withCurrentView([&](View& v) {
+        if (!platform::isWindow(v.window())) return refuse("framing the box needs the window");
+        if (!v.frameWholeBox()) return refuse("the box cannot be framed in this window");
+        v.redrawRequest();
+        return 0;
+    });
+}
+
 }  // extern "C"

@@ -29,6 +29,14 @@ GLuint attachRenderbuffer(GLenum attachment, GLenum format, int width, int heigh
 
 }  // namespace
 
+bool softwareRasterizer() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
 bool GLFramebufferTarget::create(int width, int height, int samples) {
     destroy();
     GLint maxSide = 0, maxSamples = 0;

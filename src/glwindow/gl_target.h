@@ -15,6 +15,10 @@
 
 namespace kv {
 
+// With a context current: whether GL rasterises in software (llvmpipe, softpipe, swrast),
+// where every sample of a pixel is rasterised on the CPU.
+bool softwareRasterizer();
+
 class GLFramebufferTarget {
 public:
     GLFramebufferTarget() = default;

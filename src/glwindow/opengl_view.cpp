@@ -73,6 +73,12 @@ COpenGLView::BlitRect COpenGLView::memoryBlitRect() const {
     return r;
 }
 
+int COpenGLView::frameSamples(bool saved) const {
+    constexpr int kDefaultSamples = 4;
+    if (antialiasSamples != kAutomaticSamples) return antialiasSamples;
+    return saved || !softwareRasterizer() ? kDefaultSamples : 0;
+}
+
 bool COpenGLView::setupMemoryDC() {
     const BlitRect rect = memoryBlitRect();
     if (!platform::isWindow(window()) || rect.width < 1 || rect.height < 1 || !makeCurrent()) {
@@ -80,7 +86,8 @@ bool COpenGLView::setupMemoryDC() {
         return false;
     }
     // Multisampled where GL offers it, else single-sampled.
-    const bool made = (antialiasSamples > 0 && memoryTarget_.create(rect.width, rect.height, antialiasSamples)) ||
+    const int samples = frameSamples(false);
+    const bool made = (samples > 0 && memoryTarget_.create(rect.width, rect.height, samples)) ||
                       memoryTarget_.create(rect.width, rect.height);
     // The target and the canvas are both 32-bit true colour: there is no palette to build,
     // select or realise.

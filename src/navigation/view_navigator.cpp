@@ -131,6 +131,39 @@ bool ViewNavigator::fit(const Vector3f& boxMin, const Vector3f& boxMax, int dire
     return aimed;
 }
 
+bool ViewNavigator::frameBox(const Vector3f& boxMin, const Vector3f& boxMax, float fill) {
+    const int w = viewport_.width(), h = viewport_.height();
+    if (w <= 0 || h <= 0 || !(fill > 0.0f)) return false;
+    const float aspect = camera_.aspectFactor * float(w) / float(h);
+    const float tanY = std::tan(camera_.fieldOfViewRadians() / 2.0f), tanX = tanY * aspect;
+    if (camera_.perspective && !(tanY > 0.0f && std::isfinite(tanX))) return false;
+    // The focus frame's axes: the camera looks along -z from the focus at its distance.
+    const MatrixBase& m = trackball().focus();
+    Vector3f axes[3];
+    for (int r = 0; r < 3; ++r) axes[r] = Vector3f(m(r, 0), m(r, 1), m(r, 2)).normalized();
+    const Vector3f focus = trackball().translation();
+    float distance = 0.0f, height = 0.0f, reach = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        const Vector3f corner((k & 1) ? boxMax[0] : boxMin[0], (k & 2) ? boxMax[1] : boxMin[1],
+                              (k & 4) ? boxMax[2] : boxMin[2]);
+        const Vector3f p = corner - focus;
+        const float x = std::fabs(dot(p, axes[0])), y = std::fabs(dot(p, axes[1])), z = dot(p, axes[2]);
+        reach = std::max(reach, p.length());
+        if (camera_.perspective)
+            distance = std::max({distance, z + x / (fill * tanX), z + y / (fill * tanY)});
+        height = std::max({height, 2.0f * y / fill, 2.0f * x / (fill * aspect)});
+    }
+    if (!std::isfinite(distance) || !std::isfinite(height) || !(reach > 0.0f)) return false;
+    if (camera_.perspective) {
+        setDistance(distance);
+        // The far plane keeps the farthest corner.
+        camera_.farPlane = std::max(camera_.farPlane, distance + 2.0f * reach);
+    } else {
+        camera_.orthoHeight = height;
+    }
+    return true;
+}
+
 ViewNavigator::FrameSetup ViewNavigator::frameSetup() const {
     FrameSetup frame;
     frame.x = viewport_.left;

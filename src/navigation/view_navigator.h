@@ -84,6 +84,11 @@ public:
     // nothing changed, for a box with a non-finite corner; also false when the camera could
     // not be aimed (the rest of the fit is still done).
     bool fit(const Vector3f& boxMin, const Vector3f& boxMax, int direction);
+    // Moves the camera along its line of sight (perspective) or sets the visible height
+    // (parallel) so that every corner of the box shows at the current orientation in the
+    // viewport, within `fill` of its half-width and half-height; the orientation and the
+    // focus stay. False, with nothing changed, for a box or viewport that gives no fit.
+    bool frameBox(const Vector3f& boxMin, const Vector3f& boxMax, float fill);
 
     // ---- frame ----
     MatrixBase cameraMatrix() const { return trackball().cameraMatrix(); }

@@ -67,7 +67,8 @@ bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
     if (width <= maxSide && height <= maxSide) {
         // Multisampled and resolved before the read-back where GL offers it.
         GLFramebufferTarget target;
-        const bool made = (antialiasSamples > 0 && target.create(width, height, antialiasSamples)) ||
+        const int samples = frameSamples(true);
+        const bool made = (samples > 0 && target.create(width, height, samples)) ||
                           target.create(width, height);
         if (made) {
             // The camera is fitted to the image for this one frame.

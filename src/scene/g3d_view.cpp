@@ -65,7 +65,7 @@ void G3DView::redrawNow() {
 }
 
 bool G3DView::frameMultisampled() {
-    const int samples = antialiasSamples;
+    const int samples = frameSamples(false);
     const int width = clientWidth, height = clientHeight;
     if (samples <= 0 || width < 1 || height < 1) {
         if (sampledFrame_.exists()) sampledFrame_.destroy();
@@ -198,6 +198,15 @@ void G3DView::initialPosition(int mode) {
     initialDistance = navigator.distance();
     zoomReference = 10.0 - initialDistance;
     initialZoomValue = navigator.camera().orthoHeight;
+}
+
+bool G3DView::frameWholeBox() {
+    // The box's corners leave a tenth of the picture free at each side, room for the box's
+    // tick labels.
+    constexpr float kFill = 0.8f;
+    const Vector3f lower(float(mapX(boxXMin)), float(mapY(boxYMin)), float(mapZ(boxZMin)));
+    const Vector3f upper(float(mapX(boxXMax)), float(mapY(boxYMax)), float(mapZ(boxZMax)));
+    return navigator.frameBox(lower, upper, kFill);
 }
 
 void G3DView::applyZoom(double z) {

@@ -68,6 +68,9 @@ public:
     void translateBy(int x0, int y0, int x1, int y1);
     // Fits the camera to the scene box again and records the zoom references.
     void initialPosition(int mode);
+    // Moves the camera back (or widens the parallel view) until the whole scene box shows at
+    // the current rotation with the window's aspect; false when it cannot.
+    bool frameWholeBox();
     void applyZoom(double z);
     void setZoom(double z);
     double getZoom() const;

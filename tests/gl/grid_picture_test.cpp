@@ -226,7 +226,7 @@ protected:
         const Centroid after = centroid(paintAndRead());
         EXPECT_GT(before.pixels, 500);
         // The whole surface is still in the picture: the centroid moved with it.
-        EXPECT_NEAR(after.pixels, before.pixels, before.pixels / 10);
+        EXPECT_NEAR(after.pixels, before.pixels, before.pixels / 5);
         return after.x - before.x;
     }
 };

@@ -2,6 +2,7 @@
 // refusals of bad options and unreadable files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -254,6 +255,100 @@ TEST(MinimalHost, SavesTheImageAndCloses) {
     ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h));
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
+    std::remove(out.c_str());
+}
+
+TEST(KvViewTool, WarnsAndExitsWithThreeWhenTheGridHasNothingToDraw) {
+    const std::string scratch = ::testing::TempDir() + "kvview_empty" + std::to_string(getpid());
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"one node", "1\n0\n1\n0\n5\n"},
+        {"one row", "3\n0 1 2\n1\n0\n5 6 7\n"},
+        {"every node blank", "2\n0 1\n2\n0 1\n- -\n- -\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string grid = scratch + ".grd", out = scratch + ".png";
+        if (FILE* f = std::fopen(grid.c_str(), "w")) {
+            std::fputs(c.text, f);
+            std::fclose(f);
+        }
+        std::string errors;
+        EXPECT_EQ(runKvview(grid + " --out " + out + " --size 64x64", &errors), 3) << c.name;
+        EXPECT_NE(errors.find("has nothing to draw"), std::string::npos) << c.name << ": " << errors;
+        std::remove(grid.c_str());
+        std::remove(out.c_str());
+    }
+}
+
+TEST(KvViewTool, ColormapsPaintTheBands) {
+    const std::string out = ::testing::TempDir() + "kvview_colormap" + std::to_string(getpid()) + ".png";
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    // Pixels of the surface (not the white background) by a predicate on their colour.
+    auto count = [&](const std::string& extra, bool (*pred)(int, int, int)) {
+        EXPECT_EQ(runKvview(grid + " --out " + out + " --size 240x200 --no-contours " + extra), 0) << extra;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << extra;
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            if (!(r == 255 && g == 255 && b == 255)) n += pred(r, g, b);
+        }
+        return n;
+    };
+    auto bluer = [](int r, int, int b) { return b > r + 40; };
+    auto redder = [](int r, int g, int b) { return r > b + 60 && r > g + 60; };
+    // The library's palette runs from yellow to orange: nothing bluer than red.
+    EXPECT_EQ(count("", bluer), 0);
+    EXPECT_GT(count("--colormap viridis", bluer), 2000);
+    EXPECT_GT(count("--colormap CIVIDIS", bluer), 1000);
+    EXPECT_GT(count("--colormap coolwarm", bluer), 1000);
+    EXPECT_GT(count("--colormap coolwarm", redder), 1000);
+    EXPECT_GT(count("--colormap magma", redder), 1000);
+    std::string errors;
+    EXPECT_EQ(runKvview(grid + " --colormap jet --out " + out, &errors), 2);
+    EXPECT_NE(errors.find("--colormap jet"), std::string::npos) << errors;
+    std::remove(out.c_str());
+}
+
+TEST(KvViewTool, FramesTheWholeBoxAtAnyRotation) {
+    const std::string out = ::testing::TempDir() + "kvview_frame" + std::to_string(getpid()) + ".png";
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    struct Case {
+        const char* rotate;
+        int width, height;
+    } cases[] = {{"-60,0,30", 300, 300}, {"-60,0,30", 400, 200}, {"-60,0,30", 200, 400},
+                 {"-80,0,45", 300, 240}, {"0,0,45", 300, 240},  {"-30,20,120", 240, 300}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.rotate) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+        ASSERT_EQ(runKvview(grid + " --out " + out + " --box --rotate " + c.rotate + " --size " +
+                            std::to_string(c.width) + "x" + std::to_string(c.height)),
+                  0)
+            << name;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << name;
+        // The scene's extent; the legend stands at the right edge and is left out.
+        int left = w, right = -1, top = h, bottom = -1;
+        const int legendFree = w * 3 / 4;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < legendFree; ++x) {
+                const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+                if (p[0] > 250 && p[1] > 250 && p[2] > 250) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        // Nothing cut at the picture's edges, and the scene fills the picture one way.
+        EXPECT_GT(left, 0) << name;
+        EXPECT_GT(top, 0) << name;
+        EXPECT_LT(bottom, h - 1) << name;
+        EXPECT_TRUE(right - left > w / 3 || bottom - top > h * 2 / 3) << name << ": " << left << ".." << right
+                                                                       << " x " << top << ".." << bottom;
+    }
     std::remove(out.c_str());
 }
 

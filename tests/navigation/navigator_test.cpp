@@ -80,10 +80,10 @@ protected:
     Vector3f onPanPlane(float x, float y) const {
         kv::Ray ray;
         EXPECT_TRUE(nav.camera().pickRay(nav.viewMatrix(), nav.mainViewport(), x, y, ray));
-        // The grab plane faces the viewer through the grabbed point.
+        // The grab plane faces the viewer through the grabbed point (it passes through the
+        // focus, the point the camera orbits).
         const Vector3f n = nav.manipulator().panNormal();
-        const Vector3f grab = nav.manipulator().panGrabPoint();
-        const float t = kv::dot(n, grab - ray.start) / kv::dot(n, ray.direction);
+        const float t = kv::dot(n, nav.manipulator().panGrabPoint() - ray.start) / kv::dot(n, ray.direction);
         return ray.start + ray.direction * t;
     }
     // p in eye coordinates: x right, y up, the camera looking down -z.
@@ -458,6 +458,9 @@ TEST_F(NavigatorTest, PanKeepsTheGrabbedPointUnderTheCursor) {
         ASSERT_TRUE(nav.press(kPan, c.x0, c.y0)) << c.name;
         ASSERT_TRUE(nav.manipulator().panGrabbed()) << c.name;
         const Vector3f grab = nav.manipulator().panGrabPoint();
+        // The grabbed point lies at the focus's depth: the scene there moves with the cursor.
+        EXPECT_NEAR(kv::dot(nav.manipulator().panNormal(), grab - nav.trackball().translation()), 0.0f, 1e-3f)
+            << c.name;
         EXPECT_TRUE(vectorsNear(onPanPlane(c.x0, c.y0), grab, 1e-3f)) << c.name;
         for (const auto& [x, y] : c.moves) {
             nav.move(x, y);

@@ -46,7 +46,51 @@ struct Options {
     int legendPosition = -1;  // -1: the library's default (right)
     const char* legendTitle = nullptr;
     int legendDecimals = -1;  // -1: the library's default
+    const struct Colormap* colormap = nullptr;  // null: the library's own palette
 };
+
+// A colour map as evenly spaced stops from the lowest band to the highest.
+struct Colormap {
+    const char* name;
+    unsigned char stops[9][3];
+};
+
+// Perceptually uniform maps (sampled at nine even stops) and a diverging one, blue through
+// grey to red.
+constexpr Colormap kColormaps[] = {
+    {"viridis",
+     {{68, 1, 84}, {71, 44, 122}, {59, 81, 139}, {44, 113, 142}, {33, 144, 141}, {39, 173, 129}, {92, 200, 99},
+      {170, 220, 50}, {253, 231, 37}}},
+    {"cividis",
+     {{0, 34, 78}, {18, 53, 112}, {59, 73, 108}, {87, 95, 109}, {112, 117, 116}, {143, 140, 118}, {175, 165, 112},
+      {210, 191, 96}, {254, 232, 56}}},
+    {"magma",
+     {{0, 0, 4}, {28, 16, 68}, {79, 18, 123}, {129, 37, 129}, {181, 54, 122}, {229, 80, 100}, {251, 135, 97},
+      {254, 194, 135}, {252, 253, 191}}},
+    {"coolwarm",
+     {{59, 76, 192}, {98, 130, 234}, {141, 176, 254}, {184, 208, 249}, {221, 221, 221}, {245, 196, 173},
+      {244, 154, 123}, {222, 96, 77}, {180, 4, 38}}},
+};
+
+const Colormap* findColormap(const char* name) {
+    for (const Colormap& m : kColormaps)
+        if (strcasecmp(m.name, name) == 0) return &m;
+    return nullptr;
+}
+
+// Paints every band of the colour scale from the map, the lowest band in the first stop.
+void applyColormap(const Colormap& m) {
+    const int count = KvColorBarGetColorsCount();
+    for (int k = 0; k < count; ++k) {
+        const double t = count > 1 ? 8.0 * k / (count - 1) : 0.0;
+        const int s = t >= 8 ? 7 : static_cast<int>(t);
+        const double f = t - s;
+        int c[3];
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = static_cast<int>(std::lround(m.stops[s][ch] + f * (m.stops[s + 1][ch] - m.stops[s][ch])));
+        KvColorBarSetColors(k, c[0], c[1], c[2], k, c[0], c[1], c[2]);
+    }
+}
 
 void usage(FILE* to) {
     std::fprintf(to,
@@ -74,6 +118,7 @@ void usage(FILE* to) {
                  "  --legend-position P left or right (the default) of the view\n"
                  "  --legend-title TEXT title above the colour bar legend\n"
                  "  --legend-decimals N decimal places of the legend's values (0..15)\n"
+                 "  --colormap NAME     band colours from viridis, cividis, magma or coolwarm (diverging)\n"
                  "  --version           the version\n"
                  "  --help              this text\n");
 }
@@ -174,6 +219,13 @@ int parseArguments(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v || !parseInts(v, &o->legendDecimals, 1, ',') || o->legendDecimals < 0 || o->legendDecimals > 15) {
                 std::fprintf(stderr, "kvview: --legend-decimals wants a number from 0 to 15\n");
+                return 2;
+            }
+        } else if (a == "--colormap") {
+            const char* v = value();
+            if (!v) return 2;
+            if (!(o->colormap = findColormap(v))) {
+                std::fprintf(stderr, "kvview: --colormap %s: not one of viridis, cividis, magma, coolwarm\n", v);
                 return 2;
             }
         } else if (a == "--size") {
@@ -356,6 +408,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
         return 1;
     }
+    // A surface needs a cell: two nodes each way, and values at some of them.
+    double low = 0, high = 0;
+    if (nx < 2 || ny < 2 || KvGridGetMinMaxValues(&low, &high) != 0) {
+        std::fprintf(stderr, "kvview: %s has nothing to draw: %s\n", o.grid,
+                     nx < 2 || ny < 2 ? "a surface needs at least 2 x 2 nodes" : "every node is blank");
+        KvClose();
+        return 3;
+    }
     if (pointsHeld && KvLoadPoints(o.points) != 0) {
         std::fprintf(stderr, "kvview: cannot read points file %s: %s\n", o.points, reason());
         return 1;
@@ -366,6 +426,7 @@ int main(int argc, char** argv) {
     }
     if (o.pictureOffsetSet) KvBaseImageSetOffset(o.pictureOffset);
     if (o.bands > 0) KvColorBarSetColorsCount(o.bands);
+    if (o.colormap) applyColormap(*o.colormap);
     if (o.zStretchSet) KvSetZStretch(o.zStretch);
     if (o.backgroundSet) KvSetBackgroundColor(o.bgR, o.bgG, o.bgB);
     KvContoursSetShow(o.contours ? 1 : 0);
@@ -401,8 +462,9 @@ int main(int argc, char** argv) {
 
     if (o.out) {
         // Nobody looks at this window: hidden, it skips its on-screen frames and only the
-        // image is rendered.
+        // image is rendered, with the whole box in the picture whatever the rotation.
         KvHideWindow();
+        KvFrameWholeBox();
         // Waits until the file is written, so the exit status tells whether it was.
         const int saved = KvImageSaveNow(o.out);
         if (saved != 0) std::fprintf(stderr, "kvview: cannot save to %s: %s\n", o.out, reason());
