@@ -40,10 +40,12 @@ kv::platform::WindowHandle currentWindow() {
     return w;
 }
 
-// Round trip through the window's queue: the paint posted before it has been handled.
+// One frame, waited for. A posted paint only marks the window and is handled once nothing
+// else waits, so a sent message alone would return before it: updateWindow hands the pending
+// paint to the window thread and returns once it is done.
 void paintOnce(kv::platform::WindowHandle window) {
     kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
-    kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+    kv::platform::updateWindow(window);
 }
 
 // Arg 0: on-screen; 1: memory-DC mode.

@@ -61,11 +61,15 @@ namespace kv {
 COpenGLView::BlitRect COpenGLView::memoryBlitRect() const {
     BlitRect r;
     int width = 0, height = 0;
-    if (!platform::getClientSize(window(), &width, &height)) return r;
-    r.right = width;
-    r.bottom = height;
-    r.width = std::max(r.right - r.left, 0);
-    r.height = std::max(r.bottom - r.top, 0);
+    if (!platform::getClientSize(window(), &width, &height) || width < 1 || height < 1) return r;
+    // Clamped into the client area, so no margin, however large, moves the frame outside
+    // it or makes a side negative.
+    r.left = std::clamp(canvasMargins.left, 0, width);
+    r.top = std::clamp(canvasMargins.top, 0, height);
+    r.right = std::clamp(width - std::clamp(canvasMargins.right, 0, width), r.left, width);
+    r.bottom = std::clamp(height - std::clamp(canvasMargins.bottom, 0, height), r.top, height);
+    r.width = r.right - r.left;
+    r.height = r.bottom - r.top;
     return r;
 }
 
@@ -75,7 +79,9 @@ bool COpenGLView::setupMemoryDC() {
         releaseMemoryDC();
         return false;
     }
-    const bool made = memoryTarget_.create(rect.width, rect.height);
+    // Multisampled where GL offers it, else single-sampled.
+    const bool made = (antialiasSamples > 0 && memoryTarget_.create(rect.width, rect.height, antialiasSamples)) ||
+                      memoryTarget_.create(rect.width, rect.height);
     // The target and the canvas are both 32-bit true colour: there is no palette to build,
     // select or realise.
     blit_ = made ? rect : BlitRect{};
@@ -113,8 +119,7 @@ bool COpenGLView::setMemoryDCMode(bool memory) {
 
 bool COpenGLView::copyToCanvas() {
     int width = 0, height = 0;
-    if (!memoryTarget_.exists() || !platform::getClientSize(window(), &width, &height) || width < 1 || height < 1)
-        return false;
+    if (!platform::getClientSize(window(), &width, &height) || width < 1 || height < 1) return false;
     const size_t stride = static_cast<size_t>(width) * 4;
     canvasPixels_.resize(stride * static_cast<size_t>(height));
     canvasWidth_ = width;
@@ -126,7 +131,8 @@ bool COpenGLView::copyToCanvas() {
         uint8_t* p = canvasPixels_.data() + stride * static_cast<size_t>(y) + static_cast<size_t>(x0) * 4;
         for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, background, 4);
     };
-    // The part of the target that fits the canvas (a resize may be on its way).
+    // The part of the target that fits the canvas (a resize may be on its way); nothing
+    // without a target.
     const int left = std::clamp(blit_.left, 0, width), top = std::clamp(blit_.top, 0, height);
     const int right = std::clamp(blit_.left + memoryTarget_.width(), left, width);
     const int bottom = std::clamp(blit_.top + memoryTarget_.height(), top, height);
@@ -138,6 +144,7 @@ bool COpenGLView::copyToCanvas() {
             fill(right, width, y);
         }
     }
+    if (!memoryTarget_.exists()) return true;
     if (right - left == memoryTarget_.width() && bottom - top == memoryTarget_.height())
         return memoryTarget_.readInto(canvasPixels_.data() + stride * static_cast<size_t>(top) + static_cast<size_t>(left) * 4,
                                       static_cast<int>(stride));

@@ -49,12 +49,22 @@ public:
     int memoryDCWanted = 0;
 
     // ---- memory-DC mode ----
+    // Margins of the view's canvas, in pixels: in memory-DC mode the frame fills the client
+    // area inside them and the bands they leave show the background colour. None at first;
+    // a change shows at the next paint. Negative values count as 0.
+    struct CanvasMargins {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    CanvasMargins canvasMargins;
     // Where the off-screen frame sits in the canvas: the client area inside the canvas
-    // margins.
+    // margins (empty when the margins leave no room).
     struct BlitRect {
         int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+        bool operator==(const BlitRect&) const = default;
     };
     BlitRect memoryBlitRect() const;
+    // The rectangle the current target was made for (empty without one).
+    const BlitRect& memoryTargetRect() const { return blit_; }
     // (Re)creates the off-screen target at the blit rectangle's size, making the context
     // current and releasing it. False, without a target, when there is no window, no
     // context, an empty blit rectangle or GL refuses.
@@ -66,6 +76,8 @@ public:
     bool setMemoryDCMode(bool memory);
     // With the context current after a frame rendered into the target: fills the canvas
     // around the blit rectangle with the background colour and reads the target into it.
+    // Without a target (margins that leave no room) the whole canvas is background; no GL
+    // is needed then.
     bool copyToCanvas();
     // Shows the canvas in the window (XPutImage on X11, the last frame headless).
     bool presentCanvas();
@@ -103,6 +115,8 @@ public:
     int polygonFill = 1;
     double yStretch = 1.0;
     double perspectiveAngle = 0.8;
+    // Samples of each pixel of the frames (0: no anti-aliasing), lowered to what GL offers.
+    int antialiasSamples = 4;
 
     // The GL bitmap font of the labels that stand at points of the scene.
     GLBitmapFont bitmapFont;

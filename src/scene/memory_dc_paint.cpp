@@ -9,11 +9,14 @@
 namespace kv {
 
 void OpenGL3DOdivaView::memoryDCPaint() {
-    // A target of the wrong size (the window changed before its WM_SIZE arrived) is made
-    // again first.
+    // A target for another rectangle (the window or the margins changed before a WM_SIZE
+    // came) is made again first.
     const BlitRect rect = memoryBlitRect();
-    if (!memoryTarget().exists() || memoryTarget().width() != rect.width || memoryTarget().height() != rect.height)
-        if (!setupMemoryDC()) return;
+    if ((!memoryTarget().exists() || !(memoryTargetRect() == rect)) && !setupMemoryDC()) {
+        // Margins that leave the scene no room: the window shows the canvas background.
+        if ((rect.width < 1 || rect.height < 1) && copyToCanvas()) presentCanvas();
+        return;
+    }
 
     // The drawing size of this frame is the target's.
     const int savedWidth = clientWidth, savedHeight = clientHeight;

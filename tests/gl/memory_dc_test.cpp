@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api/window_thread.h"
+#include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 
 using namespace kv::platform;
@@ -161,6 +162,120 @@ INSTANTIATE_TEST_SUITE_P(Cameras, SamePicture,
                                            CameraCase{"OddWidth", -30, 0, 200, 1, 131, 77}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- canvas margins ---------------------------------------------------------------------------
+
+struct MarginCase {
+    const char* name;
+    int left, top, right, bottom;
+};
+
+class CanvasMargins : public ::testing::TestWithParam<MarginCase> {
+protected:
+    static constexpr int kSceneWidth = 150, kSceneHeight = 110;
+    void TearDown() override { KvClose(); }
+    Frame paintAndRead(WindowHandle window) {
+        postMessage(window, WM_PAINT, 0, 0);
+        kvtest::flushWindow(window);
+        Frame f;
+        readLastFrame(window, &f.rgba, &f.width, &f.height);
+        return f;
+    }
+};
+
+// The frame of a window with margins is, inside them, the on-screen frame of a window of the
+// inner size (the camera fits the blit rectangle, not the client area), to the tolerance of
+// SamePicture; the bands hold the background colour and nothing else.
+TEST_P(CanvasMargins, TheSceneSitsInsideAndTheBandsShowTheBackground) {
+    const MarginCase& c = GetParam();
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvMoveWindow(0, 0, kSceneWidth, kSceneHeight), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    const WindowHandle window = kvtest::currentWindow();
+    ASSERT_EQ(kvtest::setGridFrom(40, 30, hill), 0);
+    ASSERT_EQ(KvSetBackgroundColor(250, 240, 200), 0);
+    ASSERT_EQ(KvRotate(-60, 0, 30), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame inner = paintAndRead(window);
+    ASSERT_EQ(inner.width, kSceneWidth);
+
+    kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+        v.canvasMargins = {c.left, c.top, c.right, c.bottom};
+        return 0;
+    });
+    const int width = kSceneWidth + std::max(c.left, 0) + std::max(c.right, 0);
+    const int height = kSceneHeight + std::max(c.top, 0) + std::max(c.bottom, 0);
+    ASSERT_EQ(KvMoveWindow(0, 0, width, height), 0);
+    ASSERT_EQ(KvSetFullWindow(0), 0);
+    ASSERT_EQ(fullWindow(window), 0);
+    const Frame whole = paintAndRead(window);
+    ASSERT_EQ(whole.width, width);
+    ASSERT_EQ(whole.height, height);
+
+    const int x0 = std::max(c.left, 0), y0 = std::max(c.top, 0);
+    Frame crop;
+    crop.width = kSceneWidth;
+    crop.height = kSceneHeight;
+    int bandPixels = 0, foreignBandPixels = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto p = whole.at(x, y);
+            if (x >= x0 && x < x0 + kSceneWidth && y >= y0 && y < y0 + kSceneHeight) {
+                crop.rgba.insert(crop.rgba.end(), {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), 255});
+            } else {
+                ++bandPixels;
+                foreignBandPixels += p != std::array<int, 3>{250, 240, 200};
+            }
+        }
+    EXPECT_EQ(bandPixels, width * height - kSceneWidth * kSceneHeight);
+    EXPECT_EQ(foreignBandPixels, 0);
+    EXPECT_LE(differingShare(inner, crop, 2), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, CanvasMargins,
+                         ::testing::Values(MarginCase{"None", 0, 0, 0, 0}, MarginCase{"AllSides", 20, 10, 30, 15},
+                                           MarginCase{"LeftOnly", 37, 0, 0, 0},
+                                           MarginCase{"BottomRightOdd", 0, 0, 9, 23},
+                                           MarginCase{"NegativeCountAsNone", -12, 5, 0, -40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Margins that leave the scene no room: the window shows only the background, and the view
+// keeps painting once they give room again.
+TEST(CanvasMarginsEdge, MarginsWiderThanTheWindowLeaveOnlyTheBackground) {
+    ASSERT_GE(KvCreateObject(), 0);
+    ASSERT_EQ(KvMoveWindow(0, 0, 120, 90), 0);
+    ASSERT_EQ(KvSetFullWindow(0), 0);
+    ASSERT_EQ(KvShowWindow(), 0);
+    const WindowHandle window = kvtest::currentWindow();
+    ASSERT_EQ(kvtest::setGridFrom(40, 30, hill), 0);
+    ASSERT_EQ(KvSetBackgroundColor(0, 0, 0), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    auto paint = [&] {
+        postMessage(window, WM_PAINT, 0, 0);
+        kvtest::flushWindow(window);
+        Frame f;
+        readLastFrame(window, &f.rgba, &f.width, &f.height);
+        return f;
+    };
+    auto notBlack = [](int r, int g, int b) { return r || g || b; };
+    ASSERT_GT(paint().count(notBlack), 120 * 90 / 10);
+    for (const kv::COpenGLView::CanvasMargins m : {kv::COpenGLView::CanvasMargins{60, 0, 60, 0},
+                                                    kv::COpenGLView::CanvasMargins{0, 2000000000, 0, 2000000000}}) {
+        kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+            v.canvasMargins = m;
+            return 0;
+        });
+        const Frame f = paint();
+        ASSERT_EQ(f.width, 120);
+        EXPECT_EQ(f.count(notBlack), 0);
+    }
+    kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+        v.canvasMargins = {10, 10, 10, 10};
+        return 0;
+    });
+    EXPECT_GT(paint().count(notBlack), 100 * 70 / 10);
+    EXPECT_EQ(KvClose(), 0);
+}
+
 // ---- resize, redraw, colour -------------------------------------------------------------------
 
 class MemoryView : public kvtest::ShownView {
@@ -207,6 +322,29 @@ TEST_F(MemoryView, RedrawRebuildsOnTheWindowThreadAndShowsTheGrid) {
     EXPECT_EQ(KvTitleRedraw(), 0);
 }
 
+// The title is made again for the frame after KvTitleRedraw in this mode too: setting the
+// line alone changes nothing, the redraw brings it into the top quarter (a 20-pixel line and
+// its spacing) and nowhere else.
+TEST_F(MemoryView, ATitleRedrawShowsTheNewLine) {
+    ASSERT_EQ(kvtest::setGridFrom(20, 20, hill), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame before = paintAndRead();
+    ASSERT_EQ(KvTitleSetText(0, "Memory title"), 0);
+    EXPECT_EQ(paintAndRead().rgba, before.rgba);
+    ASSERT_EQ(KvTitleRedraw(), 0);
+    const Frame after = paintAndRead();
+    ASSERT_EQ(after.width, before.width);
+    int changed = 0, changedBelowTitle = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            if (after.at(x, y) != before.at(x, y)) {
+                ++changed;
+                changedBelowTitle += y >= kHeight / 4;
+            }
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(changedBelowTitle, 0);
+}
+
 TEST_F(MemoryView, TheBackgroundColourFillsAnEmptyScene) {
     ASSERT_EQ(KvSetBackgroundColor(10, 120, 230), 0);
     const Frame f = paintAndRead();
@@ -228,43 +366,6 @@ TEST_F(MemoryView, AHiddenWindowIsNotPainted) {
 
 // ---- under load --------------------------------------------------------------------------------
 
-// Host threads redraw, rotate and resize while another flips the mode and the window thread
-// paints; the view is then closed in whichever mode it ended up in. Counts bound the run;
-// the sanitizer builds find leaks, races and lock-order faults.
-TEST(MemoryDCStress, SwitchingModesUnderLoad) {
-    for (int round = 0; round < 6; ++round) {
-        ASSERT_GE(KvCreateObject(), 0);
-        ASSERT_EQ(KvMoveWindow(0, 0, 96, 72), 0);
-        if (round % 2) {
-            ASSERT_EQ(KvSetFullWindow(0), 0);
-        }
-        ASSERT_EQ(KvShowWindow(), 0);
-        const WindowHandle window = kvtest::currentWindow();
-        ASSERT_EQ(kvtest::setGridFrom(12, 10, hill), 0);
-        std::vector<std::thread> hosts;
-        hosts.emplace_back([] {
-            for (int k = 0; k < 30; ++k) KvSetFullWindow(k % 2);
-        });
-        hosts.emplace_back([] {
-            for (int k = 0; k < 15; ++k) {
-                KvRedraw();
-                KvColorBarRedraw();
-                KvTitleRedraw();
-            }
-        });
-        hosts.emplace_back([window] {
-            for (int k = 0; k < 30; ++k) {
-                KvRotate(k * 7.0, 0, k * 3.0);
-                KvMoveWindow(0, 0, 60 + k, 50 + k % 7);
-                postMessage(window, WM_PAINT, 0, 0);
-            }
-        });
-        for (auto& h : hosts) h.join();
-        ASSERT_EQ(KvSetFullWindow(round % 2), 0);
-        EXPECT_EQ(fullWindow(window), round % 2 ? 1 : 0);
-        ASSERT_EQ(KvClose(), 0);
-        EXPECT_FALSE(isWindow(window));
-    }
-}
+TEST(MemoryDCStress, SwitchingModesUnderLoad) { kvtest::switchModesUnderLoad(6); }
 
 }  // namespace

@@ -126,6 +126,7 @@ TEST_F(PictureTest, TheOffsetMovesThePlaneAtTheNextRedraw) {
 TEST_F(PictureTest, WithoutAPictureThePlaneIsAWhiteOutline) {
     ASSERT_EQ(KvSetBackgroundColor(0, 0, 0), 0);
     ASSERT_EQ(KvRotate(-40, 0, 0), 0);
+    ASSERT_EQ(KvSetAntialiasing(0), 0);  // one-pixel lines in their full colour
     ASSERT_EQ(KvRedraw(), 0);
     const Frame f = paintAndRead();
     auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };

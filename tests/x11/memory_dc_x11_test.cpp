@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 #include "support/x11_screenshot.h"
 
@@ -20,8 +21,10 @@ double hill(double x, double y) { return 30 * std::sin(x / 5.0) * std::cos(y / 7
 
 bool isWhite(int r, int g, int b) { return r == 255 && g == 255 && b == 255; }
 
-// The window's pixels as the X server has them.
-Frame screenshot(Display* peer, unsigned long xid) { return kvtest::screenshot(peer, xid, kWidth, kHeight); }
+// The window's top-left width x height pixels as the X server has them.
+Frame screenshot(Display* peer, unsigned long xid, int width = kWidth, int height = kHeight) {
+    return kvtest::screenshot(peer, xid, width, height);
+}
 
 int surfacePixels(const Frame& f) { return f.count([](int r, int g, int b) { return !isWhite(r, g, b); }); }
 
@@ -66,13 +69,13 @@ protected:
         ASSERT_EQ(KvRedraw(), 0);
     }
     // Paints and waits until the server shows a frame with the surface in it.
-    Frame paintAndCapture() {
+    Frame paintAndCapture(int width = kWidth, int height = kHeight) {
         Frame f;
         kvtest::waitUntil([&] {
             postMessage(window_, WM_PAINT, 0, 0);
             kvtest::flushWindow(window_);
-            f = screenshot(peer_, xid_);
-            return surfacePixels(f) > kWidth * kHeight / 10;
+            f = screenshot(peer_, xid_, width, height);
+            return surfacePixels(f) > width * height / 10;
         });
         return f;
     }
@@ -106,6 +109,43 @@ TEST_F(X11MemoryDC, TheServerShowsTheSameSurfaceInBothModes) {
     kvtest::flushWindow(window_);
     ASSERT_TRUE(readLastFrame(window_, &kept.rgba, &kept.width, &kept.height));
     EXPECT_LE(differingShare(kept, screenshot(peer_, xid_), 0), 0.0);
+}
+
+// With canvas margins the server shows the scene inside them and the white background in
+// the bands; inside, the picture is the on-screen frame of a window of the inner size (same
+// tolerance as above).
+TEST_F(X11MemoryDC, TheServerShowsTheSceneInsideTheCanvasMargins) {
+    show();
+    const Frame inner = paintAndCapture();
+    ASSERT_GT(surfacePixels(inner), kWidth * kHeight / 10);
+    const int left = 24, top = 12, right = 31, bottom = 17;
+    const int width = kWidth + left + right, height = kHeight + top + bottom;
+    kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+        v.canvasMargins = {left, top, right, bottom};
+        return 0;
+    });
+    ASSERT_EQ(KvMoveWindow(30, 40, width, height), 0);
+    ASSERT_EQ(KvSetFullWindow(0), 0);
+    ASSERT_EQ(fullWindow(), 0);
+    Frame whole, crop;
+    int bandSurface = 0;
+    // The first captures may still show the frame of before the move.
+    EXPECT_TRUE(kvtest::waitUntil([&] {
+        whole = paintAndCapture(width, height);
+        crop = Frame{kWidth, kHeight, {}};
+        bandSurface = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto p = whole.at(x, y);
+                if (x >= left && x < left + kWidth && y >= top && y < top + kHeight)
+                    crop.rgba.insert(crop.rgba.end(), {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), 255});
+                else
+                    bandSurface += !isWhite(p[0], p[1], p[2]);
+            }
+        return bandSurface == 0 && differingShare(inner, crop, 2) <= 0.001;
+    }));
+    EXPECT_EQ(bandSurface, 0);
+    EXPECT_LE(differingShare(inner, crop, 2), 0.001);
 }
 
 TEST_F(X11MemoryDC, AnExposedWindowIsPaintedAgain) {
@@ -144,6 +184,13 @@ TEST_F(X11MemoryDC, AWindowWithoutGLStartsInMemoryDCMode) {
     ASSERT_EQ(KvClose(), 0);
     EXPECT_FALSE(isWindow(window_));
     window_ = kNoWindow;
+}
+
+// The switch under load in real windows: resizes come back as ConfigureNotify, frames go
+// out through XPutImage.
+TEST(X11MemoryDCStress, SwitchingModesUnderLoad) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    kvtest::switchModesUnderLoad(4);
 }
 
 // No GL for the window and no working driver at all: the start fails with its status, as it

@@ -322,7 +322,9 @@ int main(int argc, char** argv) {
     if (!readable("grid", o.grid)) return 1;
     if (o.points && !readable("points", o.points)) return 1;
     if (o.picture && !readable("picture", o.picture)) return 1;
-    if (o.points && !holdsPoints(o.points))
+    // A points file without points is only warned about: the view is shown without them.
+    const bool pointsHeld = o.points && holdsPoints(o.points);
+    if (o.points && !pointsHeld)
         std::fprintf(stderr, "kvview: points file %s holds no points (lines of x, y, z); none are shown\n", o.points);
     if (o.out) {
         // Rendering to a file needs no window on the screen: without a display the
@@ -345,7 +347,7 @@ int main(int argc, char** argv) {
 
     // Data and settings go in before the window opens: the window then builds the scene
     // once, with its first frame, instead of showing an empty view and rebuilding.
-    if (KvLoadGrid(o.grid) != 0) {
+    if (KvLoadGrid(o.grid) != 0) {  // a file that holds no grid is refused too, with the reason
         std::fprintf(stderr, "kvview: cannot read grid file %s: %s\n", o.grid, reason());
         return 1;
     }
@@ -354,7 +356,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
         return 1;
     }
-    if (o.points && KvLoadPoints(o.points) != 0) {
+    if (pointsHeld && KvLoadPoints(o.points) != 0) {
         std::fprintf(stderr, "kvview: cannot read points file %s: %s\n", o.points, reason());
         return 1;
     }
