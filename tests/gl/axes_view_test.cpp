@@ -169,7 +169,7 @@ TEST_F(AxesViewTest, TheCrossCarriesItsLetters) {
             }
         return ink;
     };
-    ASSERT_EQ(KvSetAntialiasing(0), 0);  // the letters and lines in their exact colours
+    ASSERT_EQ(KvSetAntialiasing(0), 0);  // one-pixel lines in their full colour
     ASSERT_EQ(KvAxesSetShow(1), 0);
     const Ink z = inkOf(paintAndRead(), 0, 204, 0);
     EXPECT_GT(z.n, 8) << "the letter Z where its axis meets the eye";

@@ -449,10 +449,8 @@ int main(int argc, char** argv) {
     }
 
     // The legend belongs to the colour bar, which the window makes: its settings follow the
-    // window and take effect with one legend redraw.
-    const bool legendSettings =
-        !o.legend || o.legendPosition >= 0 || o.legendTitle || o.legendDecimals >= 0;
-    if (legendSettings) {
+    // window and take effect with a legend redraw (which rebuilds the scene too).
+    if (!o.legend || o.legendPosition >= 0 || o.legendTitle || o.legendDecimals >= 0) {
         KvColorBarSetShow(o.legend ? 1 : 0);
         if (o.legendPosition >= 0) KvColorBarSetPosition(o.legendPosition);
         if (o.legendTitle) KvColorBarSetTitle(o.legendTitle);
