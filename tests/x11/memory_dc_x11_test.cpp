@@ -75,7 +75,9 @@ double differingShare(const Frame& a, const Frame& b, int tolerance) {
 class X11MemoryDC : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer_ = XOpenDisplay(nullptr);
+        // The server resets when its last client leaves (the death test's child may have
+        // been that client) and refuses connections for a moment while it does.
+        kvtest::waitUntil([&] { return (peer_ = XOpenDisplay(nullptr)) != nullptr; }, 2000);
         if (!peer_) GTEST_SKIP() << "no X display";
     }
     void TearDown() override {
