@@ -69,22 +69,36 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The same frame with the box shown, its ticks and 3D labels off (0) or on (1): what the
-// labels cost on top of the box.
+// CPU seconds of the whole process (every thread) so far.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same frame with nothing around the surface (0), the bare box (1), and the box with its
+// ticks and 3D labels (2): what the box and its labels cost. The legend is hidden, so only
+// the scene counts. The frame renders on the window thread: process_cpu_ms, its CPU time per
+// frame, stays meaningful on a loaded machine where the real time does not.
 void BM_FrameBoxTicks(benchmark::State& state) {
     const auto window = openView();
     setField(1000, 0);
     KvRotate(-60, 0, 30);
-    KvBoxSetShow(1);
-    KvBoxTicksSetShow(int(state.range(0)));
+    KvColorBarSetShow(0);
+    KvColorBarRedraw();
+    KvBoxSetShow(state.range(0) >= 1 ? 1 : 0);
+    KvBoxTicksSetShow(state.range(0) >= 2 ? 1 : 0);
     KvRedraw();
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
         kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
     }
+    state.counters["process_cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
     KvClose();
 }
-BENCHMARK(BM_FrameBoxTicks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_FrameBoxTicks)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

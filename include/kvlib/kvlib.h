@@ -33,6 +33,10 @@ extern "C" {
 #define KVLIB_EXPORT
 #endif
 
+/* The size of a buffer that always holds a text a getter copies back (title lines, the colour
+ * bar title): the setters refuse texts of this many bytes or more. */
+#define KV_TEXT_BUFFER_SIZE 1024
+
 /* The font record: 60 bytes, laid out as the Windows LOGFONTA. */
 typedef struct KvLogFont {
     int32_t lfHeight;
@@ -163,10 +167,11 @@ KVLIB_EXPORT int KVAPI KvGetFullWindow(int* flag);
 
 /* ---- data -------------------------------------------------------------------------- */
 /* Reads a grid text file and replaces the view's grid with it; the colour levels, the scene
- * box, the automatic z stretch and the cell window follow the new grid. A file that holds no
- * grid keeps the old one and still returns 0. -1 for a null path or a file that cannot be
- * opened or is not a regular file (the reason names the file's error, e.g. "No such file or
- * directory"). Works without a window; the surface appears at the next KvRedraw. */
+ * box, the automatic z stretch and the cell window follow the new grid. -1, with the old grid
+ * kept, for a null path, a file that cannot be opened or is not a regular file (the reason
+ * names the file's error, e.g. "No such file or directory"), and a file that holds no grid
+ * (bad counts, too few or non-finite coordinates); KvGetLastError tells which. Works without
+ * a window; the surface appears at the next KvRedraw. */
 KVLIB_EXPORT int KVAPI KvLoadGrid(const char* path);
 /* Replaces the view's grid with nx columns by ny rows of nodes (nx, ny >= 1):
  *   x     nx node coordinates along x, ascending;
@@ -180,9 +185,10 @@ KVLIB_EXPORT int KVAPI KvLoadGrid(const char* path);
  * coordinate, or a grid too large to hold. Works without a window; then as KvLoadGrid. */
 KVLIB_EXPORT int KVAPI KvSetGrid(int nx, int ny, double* x, double* y, double* z, int* mask);
 /* Appends the points of a points file to the view's point list; the points already there stay.
- * Each line that starts with three numbers x y z gives a point; other lines are skipped. -1 for
- * a null path, a path of 512 bytes or more, or a file that cannot be opened. Works without a
- * window; the markers appear at the next KvRedraw. */
+ * Each line that starts with three numbers x y z gives a point; other lines are skipped. -1, the
+ * list unchanged, for a null path, a path of 512 bytes or more, a file that cannot be opened or
+ * read, or a file without any point line. Works without a window; the markers appear at the
+ * next KvRedraw. */
 KVLIB_EXPORT int KVAPI KvLoadPoints(const char* path);
 /* Replaces the point list with the count points (x[k], y[k], z[k]), data units. Each point
  * shows as a vertical line up to the top of the box, labelled with its z. 0 empties the list.
@@ -276,7 +282,8 @@ KVLIB_EXPORT int KVAPI KvColorBarGetCellColor(int* flag, int* r, int* g, int* b)
 KVLIB_EXPORT int KVAPI KvColorBarSetBackgroundColor(int r, int g, int b);
 KVLIB_EXPORT int KVAPI KvColorBarGetBackgroundColor(int* r, int* g, int* b);
 /* The legend's title text (8-bit, bytes 128..255 read as Windows-1252); setting it also shows
- * it. KvColorBarGetTitle copies the text with its terminator into buffer, which must hold it;
+ * it; -1 for a null text or one of KV_TEXT_BUFFER_SIZE (1024) bytes or more. KvColorBarGetTitle
+ * copies the text with its terminator into buffer, and a 1024-byte buffer always suffices;
  * -1 when no title was set. The title's Show flag hides or shows it; its font calls work as
  * the label font's, and the LOGFONT getter returns -1 until a title font was set. */
 KVLIB_EXPORT int KVAPI KvColorBarSetTitle(const char* text);
@@ -293,9 +300,10 @@ KVLIB_EXPORT int KVAPI KvColorBarGetTitleLOGFONT(KvLogFont* font);
  * Show: 1 shows the title (the default), 0 hides it. */
 KVLIB_EXPORT int KVAPI KvTitleSetShow(int flag);
 KVLIB_EXPORT int KVAPI KvTitleGetShow(int* flag);
-/* A line's text (8-bit, bytes 128..255 read as Windows-1252); null is refused.
- * KvTitleGetText copies it with its terminator into buffer, which must hold it; -1 when the
- * line has no text. */
+/* A line's text (8-bit, bytes 128..255 read as Windows-1252); null and texts of
+ * KV_TEXT_BUFFER_SIZE (1024) bytes or more are refused with -1. KvTitleGetText copies it with
+ * its terminator into buffer, and a 1024-byte buffer always suffices; -1 when the line has no
+ * text. */
 KVLIB_EXPORT int KVAPI KvTitleSetText(int line, const char* text);
 KVLIB_EXPORT int KVAPI KvTitleGetText(int line, char* buffer);
 /* A line's font: a height in pixels and a face name as for KvColorBarSetFont, or a whole
@@ -392,6 +400,12 @@ KVLIB_EXPORT const char* KVAPI KvGetLastError(void);
 /* Resolves a plain name ("KvLoadGrid") or a decorated one ("_KvLoadGrid@4") to its
  * function; null for any other name. */
 KVLIB_EXPORT void* KVAPI KvGetProcAddress(const char* name);
+
+/* Anti-aliasing of the current view's frames, in its window and in saved images: the samples
+ * of each pixel (default 4; 0 turns it off). Counts above what the driver offers are lowered
+ * to its most; a driver without multisampling draws without. Returns 0, or -1 for a count
+ * outside 0..16 or without a view. */
+KVLIB_EXPORT int KVAPI KvSetAntialiasing(int samples);
 
 #ifdef __cplusplus
 }

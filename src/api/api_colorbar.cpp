@@ -220,7 +220,7 @@ int KVAPI KvColorBarGetBackgroundColor(int* r, int* g, int* b) {
     return withLegend([&](ColorBarLegend& l, ColorScale&) { return getRgb(l.backgroundColor, r, g, b); });
 }
 int KVAPI KvColorBarSetTitle(const char* text) {
-    if (!text) return refuse("the colour bar title is null");
+    if (!textFits(text)) return refuseText("colour bar title");
     return withLegend([&](ColorBarLegend& l, ColorScale&) {
         if (!l.title) l.title = std::make_unique<OverlayText>();
         l.title->text = text;

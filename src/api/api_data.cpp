@@ -14,10 +14,9 @@ int KVAPI KvLoadGrid(const char* path) {
     if (!path) return refuse("the grid file path is null");
     return withCurrentView([&](OpenGL3DOdivaView& v) {
         std::unique_ptr<FieldGrid> grid;
-        const LoadResult result = loadGridFile(path, &grid);
-        if (result == LoadResult::CannotOpen) return -1;  // the reader left why
-        // A file that held no grid leaves the old grid and scene in place.
-        if (result == LoadResult::Ok) v.setGrid(std::move(grid));
+        // A file that holds no grid leaves the old grid and scene in place; the reader left why.
+        if (loadGridFile(path, &grid) != LoadResult::Ok) return -1;
+        v.setGrid(std::move(grid));
         return 0;
     });
 }
@@ -58,8 +57,9 @@ int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
 int KVAPI KvLoadPoints(const char* path) {
     if (!pathFits(path)) return refuse(path ? "the points file path is too long" : "the points file path is null");
     return withCurrentView([&](OpenGL3DOdivaView& v) {
+        if (!loadPointsFile(path, &v.points)) return -1;  // the list and its path stay as they were
         std::memcpy(v.pointsPath, path, std::strlen(path) + 1);
-        return loadPointsFile(path, &v.points) ? 0 : -1;
+        return 0;
     });
 }
 

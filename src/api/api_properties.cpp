@@ -42,6 +42,7 @@ int getFromView(T* out, Get&& get) {
 // How long KvImageSaveNow waits for the window thread: a 16384-pixel square renders and
 // compresses in far less on any machine that can hold it.
 constexpr int kSaveWaitSeconds = 60;
+constexpr int kMaxAntialiasSamples = 16;
 
 bool fitsPath(const char (&buffer)[512], const char* path) { return strnlen(path, sizeof buffer) < sizeof buffer; }
 
@@ -173,7 +174,7 @@ int KVAPI KvTitleGetShow(int* flag) {
 }
 int KVAPI KvTitleSetText(int line, const char* text) {
     if (!TitleBlock::validLine(line)) return refuseLine(line);
-    if (!text) return refuse("the title text is null");
+    if (!textFits(text)) return refuseText("title text");
     return setOnView([&](View& v) {
         v.title.lines[line].text = text;
         ++v.title.generation;
@@ -340,7 +341,12 @@ int KVAPI KvImageSave(const char* path) {
         if (!fitsPath(v.imagePath, path)) return refuse("the image path is longer than %zu bytes", sizeof v.imagePath - 1);
         if (!checkImageTarget(path)) return -1;
         storePath(v.imagePath, path);
-        if (platform::isWindow(v.window())) platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, 0, 0);
+        // Before the window exists the request waits for it (a later one replaces it): the
+        // window thread saves it after the window's first paint.
+        if (platform::isWindow(v.window()))
+            platform::postMessage(v.window(), KV_MSG_SAVE_IMAGE, 0, 0);
+        else
+            v.imageSavePending = true;
         return 0;
     });
 }
@@ -369,6 +375,16 @@ int KVAPI KvImageSaveNow(const char* path) {
         return refuse("the image was not written within %d s", kSaveWaitSeconds);
     if (!written) return refuse("%s", reason.empty() ? "the image was not written" : reason.c_str());
     return exportResult(0);
+}
+
+int KVAPI KvSetAntialiasing(int samples) {
+    if (samples < 0 || samples > kMaxAntialiasSamples)
+        return refuse("%d samples is outside 0..%d", samples, kMaxAntialiasSamples);
+    return withCurrentView([&](View& v) {
+        v.antialiasSamples = samples;
+        v.redrawRequest();
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -32,6 +32,7 @@ extern "C" {
 int KVAPI KvCreateObject(void) {
     return exportResult(guarded([] {
         theApp().armExitGuard();
+        if (theApp().exiting()) return refuseExiting();  // before a view is made at all
         auto* view = new (std::nothrow) OpenGL3DOdivaView();
         if (!view) return refuse("out of memory for a new view");
         return theApp().registerView(view);

@@ -31,10 +31,19 @@ int exportResult(int result) {
     return result;
 }
 
+namespace {
+// The application object once made, for the unload guard at the end of this file.
+std::atomic<CKvLibApp*> g_app{nullptr};
+}  // namespace
+
 CKvLibApp& theApp() {
-    // Constructed when the library is loaded; nothing else runs at load.
-    static CKvLibApp app;
-    return app;
+    // Made on first use and never destroyed (see CKvLibApp).
+    static CKvLibApp* const app = [] {
+        auto* made = new CKvLibApp;
+        g_app.store(made, std::memory_order_release);
+        return made;
+    }();
+    return *app;
 }
 
 platform::BinarySemaphore* CKvLibApp::registryLock() { return registryLock_.load(std::memory_order_acquire); }
@@ -47,10 +56,13 @@ bool CKvLibApp::lockRegistry() {
 void CKvLibApp::unlockRegistry() { registryLock()->release(); }
 
 int CKvLibApp::registerView(OpenGL3DOdivaView* view) {
-    std::call_once(lockOnce_, [this] {
-        registryLockOwner_ = std::make_unique<platform::BinarySemaphore>();
-        registryLock_.store(registryLockOwner_.get(), std::memory_order_release);
-    });
+    // Like the object, the lock lives to the end of the process.
+    std::call_once(lockOnce_,
+                   [this] { registryLock_.store(new platform::BinarySemaphore, std::memory_order_release); });
+    if (exiting()) {
+        delete view;
+        return refuseExiting();
+    }
     if (!lockRegistry()) {
         delete view;  // unreachable once unregistered
         return refuse("the view registry is busy: its lock timed out after %d ms", kRegistryWaitMs);
@@ -68,6 +80,10 @@ int CKvLibApp::registerView(OpenGL3DOdivaView* view) {
 }
 
 OpenGL3DOdivaView* CKvLibApp::useCurrent() {
+    if (exiting()) {
+        refuseExiting();
+        return nullptr;
+    }
     if (!registryLock()) {  // no view was ever created
         setLastError("no current view");
         return nullptr;
@@ -84,7 +100,10 @@ OpenGL3DOdivaView* CKvLibApp::useCurrent() {
         }
     }
     if (!found) {
-        setLastError("no current view");
+        if (currentId_ == closedId_)
+            setLastError("the current view was closed: %s", closedWhy_);
+        else
+            setLastError("no current view");
     } else if (found == t_viewLockedHere) {
         setLastError("the current view cannot be called from its own window callback");
         found = nullptr;
@@ -112,10 +131,14 @@ OpenGL3DOdivaView* CKvLibApp::findByWindow(platform::WindowHandle window) {
     return found;
 }
 
-void CKvLibApp::removeView(OpenGL3DOdivaView* view) {
+void CKvLibApp::removeView(OpenGL3DOdivaView* view, const char* why) {
     if (!lockRegistry()) return;
     const int i = registry_.indexOf(view);
     if (i >= 0) registry_.detach(i);
+    if (why) {
+        closedId_ = view->id;
+        std::snprintf(closedWhy_, sizeof closedWhy_, "%s", why);
+    }
     unlockRegistry();
 }
 
@@ -130,6 +153,10 @@ void CKvLibApp::windowThreadEnded() {
 }
 
 void CKvLibApp::closeAllWindows() {
+    // A window thread may still be starting (a KvShowWindow under way when exit began): its
+    // window shows up in the registry later, so the views are looked at again until every
+    // window thread has ended or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
         platform::WindowHandle window = platform::kNoWindow;
         if (lockRegistry()) {
@@ -140,12 +167,21 @@ void CKvLibApp::closeAllWindows() {
                 }
             unlockRegistry();
         }
-        if (window == platform::kNoWindow) break;
-        platform::sendMessage(window, platform::WM_DESTROY, 0, 0);
-        if (platform::isWindow(window)) break;  // its thread is stuck; do not spin
+        if (window != platform::kNoWindow) {
+            platform::sendMessage(window, platform::WM_DESTROY, 0, 0);
+            if (platform::isWindow(window)) return;  // its thread is stuck; do not spin
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(threadsMutex_);
+        if (threadsDone_.wait_for(lock, std::chrono::milliseconds(20), [this] { return liveThreads_ == 0; }) ||
+            std::chrono::steady_clock::now() > deadline)
+            return;
     }
-    std::unique_lock<std::mutex> lock(threadsMutex_);
-    threadsDone_.wait_for(lock, std::chrono::seconds(2), [this] { return liveThreads_ == 0; });
+}
+
+void CKvLibApp::beginExit() {
+    exiting_.store(true, std::memory_order_release);
+    closeAllWindows();
 }
 
 namespace {
@@ -153,9 +189,16 @@ struct MainThreadExitGuard {
     ~MainThreadExitGuard() {
         // Other host threads may end while their views live on; only the end of the main
         // thread means the process is going.
-        if (gettid() == getpid()) theApp().closeAllWindows();
+        if (gettid() == getpid()) theApp().beginExit();
     }
 };
+
+// Unload (dlclose) and, for a host that armed no other guard, the end of exit.
+struct UnloadGuard {
+    ~UnloadGuard() {
+        if (CKvLibApp* app = g_app.load(std::memory_order_acquire)) app->beginExit();
+    }
+} g_unloadGuard;
 }  // namespace
 
 void CKvLibApp::armExitGuard() {
@@ -164,14 +207,7 @@ void CKvLibApp::armExitGuard() {
 }
 
 void CKvLibApp::registerExitHandler() {
-    std::atexit([] { theApp().closeAllWindows(); });
-}
-
-CKvLibApp::~CKvLibApp() {
-    // A view deleted here under a running window thread would be used after it is freed,
-    // so views with a window are closed on their own thread first.
-    closeAllWindows();
-    registry_.clear();
+    std::atexit([] { theApp().beginExit(); });
 }
 
 }  // namespace kv

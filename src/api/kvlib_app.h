@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,12 +25,13 @@ inline thread_local OpenGL3DOdivaView* t_viewLockedHere = nullptr;
 // window thread must not be made on it.
 inline thread_local OpenGL3DOdivaView* t_windowThreadOf = nullptr;
 
+// The one application object is never destroyed: a host thread may still be inside an
+// export while the process exits, and what that call reaches (the registry, its lock, the
+// views it holds) must stay valid to the end. Exit and unload run beginExit instead.
 class CKvLibApp {
 public:
     CKvLibApp() = default;
-    // Unload: views with a window are closed through their window thread, the others
-    // deleted; then the window threads are given a moment to end.
-    ~CKvLibApp();
+    ~CKvLibApp() = delete;
     CKvLibApp(const CKvLibApp&) = delete;
     CKvLibApp& operator=(const CKvLibApp&) = delete;
 
@@ -43,8 +45,9 @@ public:
     OpenGL3DOdivaView* useCurrent();
     OpenGL3DOdivaView* findById(int id);
     OpenGL3DOdivaView* findByWindow(platform::WindowHandle window);
-    // Drops the view's entry without deleting it.
-    void removeView(OpenGL3DOdivaView* view);
+    // Drops the view's entry without deleting it. `why`, when given, says why the view was
+    // closed, for the refusals of later calls while it was the current view.
+    void removeView(OpenGL3DOdivaView* view, const char* why = nullptr);
 
     KvHostCallback callback() const { return callback_.load(std::memory_order_acquire); }
     void setCallback(KvHostCallback cb) { callback_.store(cb, std::memory_order_release); }
@@ -56,6 +59,11 @@ public:
     // Closes every view that has a window, on its own thread, and waits for the window
     // threads to end. Runs at unload and at process exit.
     void closeAllWindows();
+    // The process is exiting or the library is being unloaded: exports refuse from now on
+    // (exiting() is true) and the windows are closed. Views without a window are left as
+    // they are, as a call may still hold one.
+    void beginExit();
+    bool exiting() const { return exiting_.load(std::memory_order_acquire); }
     // Called once a window's GL driver is loaded: the driver's own static objects are
     // destroyed at exit before ours would be, so the windows are closed by an exit handler
     // registered after the driver, while the driver still works.
@@ -73,11 +81,13 @@ private:
     GTArray<OpenGL3DOdivaView> registry_{1000};
     int nextId_ = 0;
     int currentId_ = 0;
+    int closedId_ = -1;      // a view closed by something else than the host
+    char closedWhy_[96] = {};
     std::atomic<KvHostCallback> callback_{nullptr};
 
+    std::atomic<bool> exiting_{false};
     std::once_flag lockOnce_;
     std::atomic<platform::BinarySemaphore*> registryLock_{nullptr};
-    std::unique_ptr<platform::BinarySemaphore> registryLockOwner_;
 
     std::mutex threadsMutex_;
     std::condition_variable threadsDone_;
@@ -91,6 +101,13 @@ CKvLibApp& theApp();
 int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline int refuseNull() { return refuse("a pointer argument is null"); }
 inline int refuseFace() { return refuse("the font face name is null or longer than 31 bytes"); }
+// A text the getters copy back must fit the host's KV_TEXT_BUFFER_SIZE buffer with its
+// terminator; the scan stops there, so a huge text costs no more than a short one.
+inline bool textFits(const char* text) { return text && strnlen(text, KV_TEXT_BUFFER_SIZE) < KV_TEXT_BUFFER_SIZE; }
+inline int refuseText(const char* what) {
+    return refuse("the %s is null or %d bytes or longer", what, KV_TEXT_BUFFER_SIZE);
+}
+inline int refuseExiting() { return refuse("the library is shutting down: the process is exiting"); }
 // An export's result as it leaves: a success (non-negative) clears this thread's reason, a
 // failure keeps the reason the failing code left, or gets a plain one when it left none.
 // Neither path allocates.

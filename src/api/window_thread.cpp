@@ -80,17 +80,22 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
         theApp().windowThreadEnded();
         return;
     }
-    view->stateLock().wait();
-    view->setWindow(window);
-    view->stateLock().release();
-
-    int status = 0;
-    if (!view->getDC())
-        status = -2;
-    else if (!view->setPixelFormat())
-        status = -3;
-    else if (!view->createContext())
-        status = -4;
+    // Host threads read the view's window, DC and context under the state lock as soon as
+    // the window exists (every makeCurrent does), so all three are published under it, and
+    // the new context is no longer current here once the lock is let go.
+    int status = -2;
+    locked(view, [&] {
+        view->setWindow(window);
+        if (!view->getDC())
+            status = -2;
+        else if (!view->setPixelFormat())
+            status = -3;
+        else if (!view->createContext())
+            status = -4;
+        else
+            status = 0;
+        view->releaseCurrent();
+    });
     if (status != 0) {
         keepFailure(view, "the window's GL context cannot be made");
         // A window whose own surface gets no GL (an X server without GL for windows) still
@@ -99,6 +104,7 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
         bool offscreen = false;
         locked(view, [&] {
             offscreen = view->createOffscreenContext() && view->setMemoryDCMode(true) && view->makeCurrent();
+            view->releaseCurrent();
         });
         if (!offscreen) {
             abandonWindow(view, status);
@@ -115,14 +121,18 @@ void windowThreadMain(OpenGL3DOdivaView* view) {
     // The window-created operation builds GL state and the scene; host threads may already
     // call exports on this view, so it runs under the state lock like every other GL work.
     locked(view, [&] {
+        view->makeCurrent();  // the window-created steps start with the context current
         view->windowCreated();
         // A mode the host chose before the window existed.
         if (view->memoryDCWanted) view->setMemoryDCMode(true);
     });
 
     showWindow(window, SW_SHOW);
-    // The first paint of the new window.
-    locked(view, [&] { view->redrawRequest(); });
+    // The first paint of the new window, then an image save asked for before it existed.
+    locked(view, [&] {
+        view->redrawRequest();
+        if (view->imageSavePending) postMessage(window, KV_MSG_SAVE_IMAGE, 0, 0);
+    });
     view->windowStatus = 0;
     view->startLock().release();
 
@@ -144,7 +154,9 @@ void destroySequence(OpenGL3DOdivaView* view, WindowHandle window) {
         return 0;
     });
     view->waitedSaves.failAll("the view was closed before the image was saved");
-    theApp().removeView(view);
+    theApp().removeView(view, window != kNoWindow && isConnectionLost(window)
+                                  ? "the connection to its X server was lost"
+                                  : nullptr);
     view->removed = true;
     postQuitMessage(0);
     if (window != kNoWindow) destroyWindow(window);

@@ -19,4 +19,9 @@ constexpr size_t kLabelCapacity = 336;
 // are clamped into it. The text is cut to the buffer, never overflows it.
 void formatDecimals(char* out, size_t size, double v, int decimals);
 
+// The one rule of every label with a decimals setting (box ticks, colour bar levels, point
+// values): "%.Nf", or "%.Ng" where the values are too small for fixed decimals (general),
+// with N clamped to the valid range. Returns the length snprintf wanted (0 without a buffer).
+int formatLabel(char* out, size_t size, double v, int decimals, bool general = false);
+
 }  // namespace kv

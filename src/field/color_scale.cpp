@@ -12,6 +12,20 @@ namespace kv {
 
 namespace {
 
+// A constant field, or one whose spread is lost in the resolution of its values, gets a
+// small range around its value: its surface is then drawn flat in the band holding it.
+void widenConstantRange(double& lo, double& hi) {
+    if (std::fabs(hi - lo) >= 1e-20 && std::fabs(hi - lo) >= 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) return;
+    const double middle = lo + (hi - lo) / 2;
+    const double half = std::fabs(middle) >= 1e-18 ? 0.05 * std::fabs(middle) : 1.0;
+    lo = middle - half;
+    hi = middle + half;
+}
+
+}  // namespace
+
+namespace {
+
 // floor(a / b) for b > 0, exact in integers.
 long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -64,9 +78,18 @@ void ColorScale::SetRange(double a, double b) {
 }
 
 void ColorScale::SpreadLevels() {
-    const double s = colorsCount_ > 0 ? (rangeMax_ - rangeMin_) / colorsCount_ : 0.0;
+    const int n = std::min(colorsCount_, kCapacity - 1);
+    const double s = n > 0 ? (rangeMax_ - rangeMin_) / colorsCount_ : 0.0;
     levels_[0] = rangeMin_;
-    for (int i = 0; i < colorsCount_ && i < kCapacity - 1; ++i) levels_[i + 1] = levels_[i] + s;
+    for (int i = 0; i < n; ++i) levels_[i + 1] = levels_[i] + s;
+    if (n > 0 && (!std::isfinite(s) || !std::isfinite(levels_[n]))) {
+        // A range wider than the largest double: each level is a weighted mean of the two ends,
+        // which stays finite.
+        for (int i = 0; i < n; ++i) {
+            const double t = double(i + 1) / colorsCount_;
+            levels_[i + 1] = rangeMin_ * (1.0 - t) + rangeMax_ * t;
+        }
+    }
 }
 
 Color ColorScale::ColorOf(double v) const {
@@ -77,21 +100,16 @@ Color ColorScale::ColorOf(double v) const {
 
 void ColorScale::AutoLevels(double valueMin, double valueMax) {
     double lo = valueMin, hi = valueMax;
-    if (!std::isfinite(hi - lo)) return;
-    // A constant field, or one whose spread is lost in the resolution of its values, gets a
-    // small range around its value: its surface is then drawn flat in the band holding it.
-    if (std::fabs(hi - lo) < 1e-20 || std::fabs(hi - lo) < 1e-13 * std::max(std::fabs(lo), std::fabs(hi))) {
-        const double middle = lo + (hi - lo) / 2;
-        const double half = std::fabs(middle) >= 1e-18 ? 0.05 * std::fabs(middle) : 1.0;
-        lo = middle - half;
-        hi = middle + half;
-    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    if (!std::isfinite(hi - lo)) return spreadOverData(lo, hi);
+    widenConstantRange(lo, hi);
     const double diff = hi - lo;
 
     // A round start just below the data and a round step giving nine to fifteen steps.
     const double start = NiceNumber(lo - 0.1 * diff, lo + 0.025 * diff);
     const double span = hi - start;
     const double step = NiceNumber(span / 15, span / 9);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(span)) return spreadOverData(valueMin, valueMax);
     if (!(step > 1e-30) || !std::isfinite(span / step)) return;
     const double candidates = std::trunc(span / step) + 1;
     if (candidates < 1) return;
@@ -119,10 +137,30 @@ void ColorScale::AutoLevels(double valueMin, double valueMax) {
         hasClosing = true;
     }
     if (n < 2) return;
+    // Values near the largest double widen, step or round past it.
+    if (!std::all_of(list, list + n, [](double v) { return std::isfinite(v); }))
+        return spreadOverData(valueMin, valueMax);
 
     applyColorsCount(n - 1);
     std::copy(list, list + n, levels_);
     if (!fixed) SetRange(hasLeading ? list[0] : first, hasClosing ? list[n - 1] : last);
+}
+
+// The fallback of AutoLevels when round levels cannot be had in doubles: the colours refilled
+// and the levels spread evenly over the data range (or the fixed range that holds it).
+void ColorScale::spreadOverData(double valueMin, double valueMax) {
+    applyColorsCount(std::clamp(colorsCount_, 1, kMaxColorsCount));
+    SetRange(valueMin, valueMax);
+    SpreadLevels();
+}
+
+void ColorScale::FollowDataRange(double valueMin, double valueMax) {
+    if (fixedRange_ || !std::isfinite(valueMax - valueMin)) return;
+    double lo = valueMin, hi = valueMax;
+    widenConstantRange(lo, hi);
+    SetRange(lo, hi);
+    SpreadLevels();
+    ++picturesGeneration_;
 }
 
 void ColorScale::CopyFrom(const ColorScale& other) {
@@ -156,11 +194,8 @@ LabelFormat ColorScale::labelFormat() const {
 }
 
 int ColorScale::formatLabel(double value, char* buffer, size_t size) const {
-    const LabelFormat format = labelFormat();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return std::snprintf(buffer, size, format.text, value);
-#pragma GCC diagnostic pop
+    const bool tiny = rangeMin_ > -0.00001 && rangeMax_ < 0.00001;
+    return kv::formatLabel(buffer, size, value, decimalPlaces_, tiny);
 }
 
 void ColorScale::applyColorsCount(int n) {

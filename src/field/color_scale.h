@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/color.h"
+#include "common/label_format.h"
 
 namespace kv {
 
@@ -20,7 +21,7 @@ public:
     static constexpr int kCapacity = 1256;           // colours and levels
     static constexpr int kMaxColorsCount = 1255;     // the last band's upper level must fit
     static constexpr int kMaxCopiedColorsCount = 1254;
-    static constexpr int kMaxDecimalPlaces = 20;     // beyond double precision already
+    static constexpr int kMaxDecimalPlaces = ::kv::kMaxDecimalPlaces;  // what a double holds
     static constexpr int kDefaultColorsCount = 239;
     static constexpr Color kDefaultMinColor = 0x00FFFF;  // red 255, green 255, blue 0
     static constexpr Color kDefaultMaxColor = 0x007DFF;  // red 255, green 125, blue 0
@@ -41,12 +42,18 @@ public:
     Color ColorOf(double v) const;
     // Round-number levels for data from valueMin to valueMax (nine to fifteen steps), with the
     // colours refilled as a gradient. A constant range gets levels around its value (5 % of
-    // it either side, or 1 about zero); a non-finite range changes nothing.
+    // it either side, or 1 about zero); a non-finite value changes nothing. Values so near the
+    // largest double that round levels would overflow get the levels spread evenly over them,
+    // so the levels are always finite.
     void AutoLevels(double valueMin, double valueMax);
     // Takes over the other scale's bands (at most kMaxCopiedColorsCount), range, colours, fixing,
     // decimal places; the legend's cached pictures are dropped. (The legend's own settings
     // live beside the view's colour bar: a grid's scale never has any.)
     void CopyFrom(const ColorScale& other);
+    // A new grid under a scale that keeps its bands: the band count, the colours and a fixed
+    // range stay; without a fixed range the levels are spread evenly over the new data (a
+    // constant or non-finite range widened as AutoLevels widens it).
+    void FollowDataRange(double valueMin, double valueMax);
 
     // Label format: "%.<n>lg" when the range lies inside (-0.00001, 0.00001), else "%.<n>lf",
     // with n the decimal places.
@@ -99,6 +106,7 @@ public:
 private:
     // A count change as the automatic levels make it: no spreading.
     void applyColorsCount(int n);
+    void spreadOverData(double valueMin, double valueMax);
 
     int32_t decimalPlaces_ = 2;
     int32_t colorsCount_ = kDefaultColorsCount;

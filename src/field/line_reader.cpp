@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -34,51 +35,76 @@ FileHandle OpenForReading(const char* path) {
     return file;
 }
 
-LinePieceReader::LinePieceReader(std::FILE* file, size_t lineBufferSize)
-    : file_(file), maxPiece_(lineBufferSize > 1 ? lineBufferSize - 1 : 1) {
-    capacity_ = kChunkSize + maxPiece_;
-    buffer_.reset(new (std::nothrow) char[capacity_]);
+LineReader::LineReader(std::FILE* file) : file_(file) {
+    buffer_.reset(new (std::nothrow) char[kChunkSize]);
     if (!buffer_) {
-        setLastError("File: cannot read: no memory for a %zu-byte buffer", capacity_);
-        capacity_ = 0;
-        atEnd_ = true;
+        setLastError("File: cannot read: no memory for a %zu-byte buffer", kChunkSize);
+        atEnd_ = failed_ = true;
+        return;
     }
+    capacity_ = kChunkSize;
 }
 
-// Moves the unread tail to the front and reads the next chunk behind it.
-bool LinePieceReader::refill() {
+bool LineReader::fail() {
+    failed_ = atEnd_ = true;
+    begin_ = end_ = 0;
+    return false;
+}
+
+// Moves the unread tail to the front, makes room when the tail fills the buffer (one line longer
+// than the chunk), and reads the next chunk behind it. False at the end of the file or on failure.
+bool LineReader::refill() {
     if (atEnd_ || !file_) return false;
     const size_t tail = end_ - begin_;
     if (tail > 0 && begin_ > 0) std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
     begin_ = 0;
     end_ = tail;
+    if (tail == capacity_) {  // nextSlow refused the line before it outgrew the largest buffer
+        const size_t grown = std::min(capacity_ * 2, kMaxLineLength + kChunkSize);
+        std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
+        if (!bigger) {
+            setLastError("File: no memory for a line of more than %zu bytes", tail);
+            return fail();
+        }
+        std::memcpy(bigger.get(), buffer_.get(), tail);
+        buffer_ = std::move(bigger);
+        capacity_ = grown;
+    }
     const size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
     end_ += got;
-    if (got == 0) atEnd_ = true;
+    if (got == 0) {
+        atEnd_ = true;
+        if (std::ferror(file_)) {
+            setLastError("File: read error: %s", std::strerror(errno));
+            return fail();
+        }
+    }
     return got > 0;
 }
 
-// A long line, a line across the chunk's end, or the end of the file.
-bool LinePieceReader::nextSlow(std::string_view* piece) {
-    if (!buffer_) return false;
+// A line across the chunk's end, a line longer than the chunk, or the end of the file.
+bool LineReader::nextSlow(std::string_view* line) {
+    if (!buffer_ || failed_) return false;
+    size_t scanned = 0;  // bytes of the unread tail known to hold no newline
     for (;;) {
         const size_t available = end_ - begin_;
-        const size_t window = available < maxPiece_ ? available : maxPiece_;
         const char* const start = buffer_.get() + begin_;
-        if (const void* newline = std::memchr(start, '\n', window)) {
-            const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start) + 1;
-            *piece = std::string_view(start, length);
+        const void* newline = std::memchr(start + scanned, '\n', available - scanned);
+        const size_t length =
+            newline ? static_cast<size_t>(static_cast<const char*>(newline) - start) + 1 : available;
+        if (length > kMaxLineLength) {
+            setLastError("File: a line is longer than %zu bytes", kMaxLineLength);
+            return fail();
+        }
+        if (newline) {
+            *line = std::string_view(start, length);
             begin_ += length;
             return true;
         }
-        if (available >= maxPiece_) {  // a long line: hand out a full piece
-            *piece = std::string_view(start, maxPiece_);
-            begin_ += maxPiece_;
-            return true;
-        }
+        scanned = available;
         if (!refill()) {
-            if (available == 0) return false;
-            *piece = std::string_view(buffer_.get() + begin_, available);  // last line, no newline
+            if (failed_ || available == 0) return false;
+            *line = std::string_view(buffer_.get() + begin_, available);  // last line, no newline
             begin_ = end_;
             return true;
         }

@@ -19,16 +19,28 @@ bool loadPointsFile(const char* path, DoubleArray* points) {
     points->setGrowBy(kPointsGrowBy);
     FileHandle file = OpenForReading(path);
     if (!file) return false;
-    LinePieceReader lines(file.get(), kPointsLineBufferSize);
-    std::string_view piece, token;
-    while (lines.next(&piece)) {
+    LineReader lines(file.get());
+    // The file's points are gathered apart and appended at the end, so that a file that fails
+    // part-way leaves the list as it was.
+    DoubleArray loaded(kPointsGrowBy);
+    std::string_view line, token;
+    while (lines.next(&line)) {
         double point[3];
         int found = 0;
         for (; found < 3; ++found) {
-            piece = NextToken(piece, &token);
+            line = NextToken(line, &token);
             if (!ReadNumber(token, point[found])) break;
         }
-        if (found == 3) points->addAll(point, 3);  // no room: the point is dropped
+        if (found == 3) loaded.addAll(point, 3);  // no room: the point is dropped
+    }
+    if (lines.failed()) return false;  // the reader left why
+    if (loaded.count() == 0) {
+        setLastError("Points file: %s holds no point line", path);
+        return false;
+    }
+    if (!points->addAll(loaded.data(), loaded.count())) {
+        setLastError("Points file: no memory for %d more points", loaded.count() / 3);
+        return false;
     }
     return true;
 }

@@ -60,6 +60,7 @@ bool GLFramebufferTarget::create(int width, int height, int samples) {
     const GLenum error = glGetError();
     width_ = width;
     height_ = height;
+    samples_ = samples > 0 ? samples : 0;
     if (!complete || error != GL_NO_ERROR) {
         destroy();
         setLastError("GL: cannot make an off-screen target of %d x %d pixels: the framebuffer is incomplete", width,
@@ -82,9 +83,18 @@ void GLFramebufferTarget::destroy() {
 
 void GLFramebufferTarget::abandon() {
     framebuffer_ = color_ = depth_ = resolveFramebuffer_ = resolveColor_ = 0;
-    width_ = height_ = 0;
+    width_ = height_ = samples_ = 0;
     readBack_.clear();
     readBack_.shrink_to_fit();
+}
+
+bool GLFramebufferTarget::resolveInto(uint32_t target) {
+    if (!framebuffer_) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    return glGetError() == GL_NO_ERROR;
 }
 
 bool GLFramebufferTarget::readInto(uint8_t* rows, int stride) {

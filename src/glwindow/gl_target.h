@@ -39,11 +39,16 @@ public:
     // buffer, then one copy that turns GL's bottom-up rows over. Leaves the target bound
     // for drawing. False without a target.
     bool readInto(uint8_t* rows, int stride);
+    // Copies the picture, resolving its samples, into framebuffer `target` (0: the window's
+    // own) at the same size, and leaves `target` bound. False without a target.
+    bool resolveInto(uint32_t target);
+    // The samples GL gave the target (0: single-sampled).
+    int samples() const { return samples_; }
 
 private:
     uint32_t framebuffer_ = 0, color_ = 0, depth_ = 0;
     uint32_t resolveFramebuffer_ = 0, resolveColor_ = 0;  // multisampled targets only
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 0;
     std::vector<uint8_t> readBack_;
 };
 

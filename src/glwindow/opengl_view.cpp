@@ -79,7 +79,9 @@ bool COpenGLView::setupMemoryDC() {
         releaseMemoryDC();
         return false;
     }
-    const bool made = memoryTarget_.create(rect.width, rect.height);
+    // Multisampled where GL offers it, else single-sampled.
+    const bool made = (antialiasSamples > 0 && memoryTarget_.create(rect.width, rect.height, antialiasSamples)) ||
+                      memoryTarget_.create(rect.width, rect.height);
     // The target and the canvas are both 32-bit true colour: there is no palette to build,
     // select or realise.
     blit_ = made ? rect : BlitRect{};

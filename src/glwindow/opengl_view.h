@@ -115,6 +115,8 @@ public:
     int polygonFill = 1;
     double yStretch = 1.0;
     double perspectiveAngle = 0.8;
+    // Samples of each pixel of the frames (0: no anti-aliasing), lowered to what GL offers.
+    int antialiasSamples = 4;
 
     // The GL bitmap font of the labels that stand at points of the scene.
     GLBitmapFont bitmapFont;

@@ -61,9 +61,11 @@ void legendPass(GCanvas& canvas, const ColorBarLegend& legend, const ColorScale&
     // 1. Vertical extent: the layout pass finds it, the drawing pass reuses it.
     double y0 = L.barTop, h = L.barHeight;
     if (!pass.draw) {
-        const double tm = std::clamp(legend.topMargin, 0.0, 1.0);
+        // The margins are stored as the host gave them; NaN counts as no margin.
+        const double tm = std::isnan(legend.topMargin) ? 0.0 : std::clamp(legend.topMargin, 0.0, 1.0);
+        const double bm = std::isnan(legend.bottomMargin) ? 0.0 : std::clamp(legend.bottomMargin, 0.0, 1.0);
         y0 = H * tm;
-        const double c = std::clamp(1.0 - tm - legend.bottomMargin, 0.0, 1.0 - tm);
+        const double c = std::clamp(1.0 - tm - bm, 0.0, 1.0 - tm);
         const double fresh = H * c;
         // The picture keeps the bar of the window's layout when it has a title above it.
         h = pass.bitmapMode && titlePresent && L.barHeight > 0 ? L.barHeight : fresh;
@@ -100,6 +102,13 @@ void legendPass(GCanvas& canvas, const ColorBarLegend& legend, const ColorScale&
     // 3-7. Cells, label spacing and count.
     const double e = safeDiv(h, double(n));
     const double k = safeDiv(h, vmax - vmin);
+    // The length on the bar from level lower to level upper: (upper - lower) * k, or, for
+    // levels spread wider than the largest double, the same ratio taken in halves so that it
+    // stays finite.
+    const bool spanFinite = std::isfinite(vmax - vmin);
+    auto along = [&](double upper, double lower) {
+        return spanFinite ? (upper - lower) * k : safeDiv(upper / 2 - lower / 2, vmax / 2 - vmin / 2) * h;
+    };
     const int gap = int((right - left) * 0.3);
     const double labelX = fullHeight ? right : right + gap;
     canvas.keepFont(legend.font);
@@ -155,8 +164,8 @@ void legendPass(GCanvas& canvas, const ColorBarLegend& legend, const ColorScale&
         const Color c = scale.colors()[entry];
         double bottom = 0;
         if (equal) bottom = y0 + (i + 1) * e;
-        else if (legend.upDown == 1) bottom = y0 + (levels[i + 1] - vmin) * k;
-        else bottom = y0 + (vmax - levels[n - 1 - i]) * k;
+        else if (legend.upDown == 1) bottom = y0 + along(levels[i + 1], vmin);
+        else bottom = y0 + along(vmax, levels[n - 1 - i]);
         bottoms[size_t(i)] = bottom;
         if (pass.draw) {
             canvas.rectangle(int(left), int(top), int(right), int(bottom), c,

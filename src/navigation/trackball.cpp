@@ -189,8 +189,11 @@ void TrackballManipulator::panStart(float x, float y, const Camera& camera, cons
         unproject.transformPoint(Vector3f(0.0f, 0.0f, 0.5f)) - unproject.transformPoint(Vector3f(0.0f, 0.0f, 1.0f));
     if (!(normal.length() > 1e-12f)) return;
 
+    // The grab plane passes through the focus, the point the camera orbits: a pixel of
+    // cursor travel then moves the scene as far as it moves the picture's middle, wherever
+    // the scene lies from the world origin.
     float t = 0.0f;
-    if (!intersectPlane(ray.start, ray.direction, normal, Vector3f(), t)) return;
+    if (!intersectPlane(ray.start, ray.direction, normal, trackball_.translation(), t)) return;
     panNormal_ = normal.normalized();
     panGrabPoint_ = ray.start + ray.direction * t;
     panGrabbed_ = true;

@@ -106,6 +106,9 @@ WindowHandle createWindow(const char* className, const char* title, int x, int y
 // Only the owner thread may destroy a window (false from any other).
 bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
+// True while a window is destroyed because its connection to the display broke (the X
+// server went away or killed the client): its procedure may ask during WM_DESTROY.
+bool isConnectionLost(WindowHandle window);
 bool isWindowVisible(WindowHandle window);
 
 // SW_SHOW / SW_HIDE. Sends WM_SHOWWINDOW (wParam 1 or 0) when the visibility changes; the

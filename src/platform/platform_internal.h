@@ -55,6 +55,7 @@ struct WindowRecord {
     bool visible = false;
     bool shownOnce = false;
     bool destroying = false;
+    bool connectionLost = false;  // set before a destroy that the lost connection caused
     CursorHandle cursor = 0;
 
     // Owner thread only: cleared once destroyWindow has freed the backend resources.

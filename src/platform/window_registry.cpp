@@ -202,6 +202,12 @@ bool destroyWindow(WindowHandle window) {
 
 bool isWindow(WindowHandle window) { return findWindow(window) != nullptr; }
 
+bool isConnectionLost(WindowHandle window) {
+    std::lock_guard lock(registryMutex());
+    auto record = findWindowLocked(window);
+    return record && record->connectionLost;
+}
+
 bool isWindowVisible(WindowHandle window) {
     std::lock_guard lock(registryMutex());
     auto record = findWindowLocked(window);

@@ -13,8 +13,11 @@
 // and pictures made off-screen shown with XPutImage (presentPixelsX11).
 // Limits: no keyboard, no right or middle button, no horizontal wheel; the window
 // rectangle leaves out the window manager's frame; capture is bookkeeping only (X grabs
-// the pointer for the window while a button is held); if the X server goes away, Xlib's
-// I/O error handler ends the process.
+// the pointer for the window while a button is held).
+// A broken connection (the server gone, or our client killed) does not end the process, as
+// Xlib's default I/O error handling would: the connection is marked lost and its window is
+// destroyed on its owner thread, which sends WM_DESTROY as for any other end of a window.
+// Later windows fail to open with a reason; there is no reconnection.
 // Depends on: Xlib, with XInitThreads before the first call. Each window has its own event
 // connection that only its owner thread uses (other threads queue tasks for the owner),
 // so the owner polls that connection beside its wake-up descriptor and reads events only
@@ -43,13 +46,20 @@ struct X11Shared {
     std::mutex mutex;              // guards what follows; never held across an Xlib call
     ::Cursor cursors[3] = {};
     std::vector<::Display*> connections;
+    std::vector<::Display*> lost;  // connections whose I/O broke; never used for X again
     XErrorHandler previousHandler = nullptr;
+    XIOErrorHandler previousIOHandler = nullptr;
     Atom wmProtocols = 0, wmDeleteWindow = 0, wmState = 0, netWmName = 0, utf8String = 0, netActiveWindow = 0;
 };
 
 X11Shared& shared() {
     static X11Shared* instance = new X11Shared;  // outlives window threads still finishing at exit
     return *instance;
+}
+
+// Whether a connection is one the backend opened; s.mutex held.
+bool isOurs(const X11Shared& s, ::Display* display) {
+    return std::find(s.connections.begin(), s.connections.end(), display) != s.connections.end();
 }
 
 // The last X error on one of our connections, for the thread that read it.
@@ -60,7 +70,7 @@ int handleXError(::Display* display, XErrorEvent* event) {
     bool ours;
     {
         std::lock_guard lock(s.mutex);
-        ours = std::find(s.connections.begin(), s.connections.end(), display) != s.connections.end();
+        ours = isOurs(s, display);
     }
     if (ours) {
         t_lastXError = event->error_code;
@@ -69,14 +79,48 @@ int handleXError(::Display* display, XErrorEvent* event) {
     return s.previousHandler ? s.previousHandler(display, event) : 0;
 }
 
+// Xlib calls this on the thread whose call found the connection broken. Ours are marked
+// lost; their owner threads see the mark the next time they read events.
+int handleIOError(::Display* display) {
+    X11Shared& s = shared();
+    {
+        std::lock_guard lock(s.mutex);
+        if (isOurs(s, display)) {
+            if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
+            return 0;
+        }
+    }
+    return s.previousIOHandler ? s.previousIOHandler(display) : 0;
+}
+
+// Replaces Xlib's exit(1) after the I/O error handler for our connections: returning leaves
+// the connection dead, every later Xlib call on it does nothing.
+void keepRunningAfterIOError(::Display*, void*) {}
+
+bool connectionLost(::Display* display) {
+    X11Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    return std::find(s.lost.begin(), s.lost.end(), display) != s.lost.end();
+}
+
+// Makes a new connection one of ours: X errors recorded, a broken connection survived.
+void adoptConnection(::Display* display) {
+    XSetIOErrorExitHandler(display, keepRunningAfterIOError, nullptr);
+    std::lock_guard lock(shared().mutex);
+    shared().connections.push_back(display);
+}
+
 ::Display* openConnection() {
+    if (connectionLost(shared().display)) {
+        setLastError("X11: cannot open a window: the connection to the X server was lost");
+        return nullptr;
+    }
     ::Display* display = XOpenDisplay(nullptr);
     if (!display) {
         setLastError("X11: cannot open display: \"%s\"", XDisplayName(nullptr));
         return nullptr;
     }
-    std::lock_guard lock(shared().mutex);
-    shared().connections.push_back(display);
+    adoptConnection(display);
     return display;
 }
 
@@ -87,6 +131,7 @@ void closeConnection(::Display* display) {
     // One entry only: a connection opened meanwhile may have been given the same address.
     if (auto it = std::find(s.connections.begin(), s.connections.end(), display); it != s.connections.end())
         s.connections.erase(it);
+    std::erase(s.lost, display);
 }
 
 void setSizeHints(::Display* display, ::Window window, const Rect& rect, bool position) {
@@ -322,15 +367,26 @@ void setCursorX11(WindowRecord& window, CursorHandle cursor) {
 }
 
 int eventDescriptorX11(const WindowRecord& window) {
-    return window.x11.display ? ConnectionNumber(window.x11.display) : -1;
+    // A lost connection's socket stays readable (end of file): polling it would spin.
+    return window.x11.display && !connectionLost(window.x11.display) ? ConnectionNumber(window.x11.display) : -1;
 }
 
 void pumpEventsX11(WindowRecord& window) {
     if (!window.x11.display) return;
-    while (XPending(window.x11.display) > 0) {
+    ::Display* display = window.x11.display;
+    while (!connectionLost(display) && XPending(display) > 0) {
         XEvent event;
-        XNextEvent(window.x11.display, &event);
+        XNextEvent(display, &event);
         translateEvent(window, event);
+    }
+    // The window went with the connection: its procedure gets WM_DESTROY as for any other
+    // end, here on the owner thread.
+    if (connectionLost(display)) {
+        {
+            std::lock_guard lock(registryMutex());
+            window.connectionLost = true;
+        }
+        destroyWindow(window.id);
     }
 }
 
@@ -431,11 +487,9 @@ const BackendOps* connectX11() {
     X11Shared& s = shared();
     s.display = XOpenDisplay(nullptr);
     if (!s.display) return nullptr;
-    {
-        std::lock_guard lock(s.mutex);
-        s.connections.push_back(s.display);
-    }
+    adoptConnection(s.display);
     s.previousHandler = XSetErrorHandler(handleXError);
+    s.previousIOHandler = XSetIOErrorHandler(handleIOError);
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),   const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("WM_STATE"),       const_cast<char*>("_NET_WM_NAME"),
                      const_cast<char*>("UTF8_STRING"),    const_cast<char*>("_NET_ACTIVE_WINDOW")};

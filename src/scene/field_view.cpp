@@ -26,6 +26,7 @@ void OpenGL3DOdivaView::windowCreated() {
     G3DView::windowCreated();
     colorBar_ = std::make_unique<ColorScale>();
     if (grid_) colorBar_->CopyFrom(grid_->colorScale());
+    colorBarAwaitsLevels = grid_ == nullptr;
     releaseCurrent();
     setupProjection();
     if (makeCurrent()) {
@@ -62,7 +63,17 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
         const GridValueRange r = grid_->ValueRange();
         zMin = r.min;
         zMax = r.max;
-        if (colorBar_ && !colorBarBandsSet) colorBar_->AutoLevels(r.min, r.max);
+        // Once the window exists the colour bar is the view's: a new grid keeps its colours,
+        // band count and fixed range, its levels spread over the new values unless the range
+        // is fixed. Only a colour bar made before any grid existed, without bands from the
+        // host, takes the first grid's automatic levels, as it has none of its own.
+        if (colorBar_) {
+            if (colorBarAwaitsLevels && !colorBarBandsSet)
+                colorBar_->AutoLevels(r.min, r.max);
+            else
+                colorBar_->FollowDataRange(r.min, r.max);
+            colorBarAwaitsLevels = false;
+        }
         const GridSize size = grid_->Size();
         firstColumn = 0;
         lastColumn = size.nx - 1;
@@ -91,9 +102,13 @@ void OpenGL3DOdivaView::rebuildMessage() {
     rebuild();
 }
 
-void OpenGL3DOdivaView::saveImageMessage() { saveImage(imagePath, imageWidth, imageHeight); }
+void OpenGL3DOdivaView::saveImageMessage() {
+    imageSavePending = false;
+    saveImage(imagePath, imageWidth, imageHeight);
+}
 
 void OpenGL3DOdivaView::releaseGLResources() {
+    releaseFrameTarget();
     if (makeCurrent()) {
         releaseLayerGL();
         releaseCurrent();

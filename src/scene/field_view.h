@@ -23,6 +23,8 @@
 
 namespace kv {
 
+struct SurfaceMeshInput;
+
 class OpenGL3DOdivaView : public G3DView {
 public:
     OpenGL3DOdivaView();
@@ -95,9 +97,11 @@ public:
     // colours) since it was made; a new grid alone changes nothing on screen.
     void markLegendIfDropped();
     // Set once the host gave the colour bar its own bands (count, part gradients or a fixed
-    // range). Until then every new grid gives the colour bar its automatic levels: a colour
-    // bar made before any grid has no levels at all and would mesh nothing.
+    // range). A colour bar made before any grid has no levels at all and would mesh nothing:
+    // unless the host gave it bands, the first grid gives it its automatic levels.
     bool colorBarBandsSet = false;
+    // The colour bar was made before any grid existed and has not had a grid's levels yet.
+    bool colorBarAwaitsLevels = false;
     // The camera was fitted to a grid's box (not to the placeholder box of a view without data).
     bool cameraFittedToGrid = false;
     double textSize3D = 0.05;
@@ -106,6 +110,9 @@ public:
     // Image save: the size the canvas takes when it is made, and the request's path.
     int imageWidth = 800, imageHeight = 800;
     char imagePath[512] = "";
+    // KvImageSave was called before the window existed: the window thread saves imagePath
+    // once the window is made.
+    bool imageSavePending = false;
     ImageSaveQueue waitedSaves;
     char pointsPath[512] = "";
     char picturePath[512] = "";
@@ -156,6 +163,15 @@ public:
     void setContoursShown(int flag);
     void showLayer(const char* name, int flag, bool compileNow);
 
+    // ---- the coarse surface drawn while the view moves ----
+    // A surface of more triangles than this is meshed a second time on every k-th node,
+    // and that coarse surface is drawn while the left button is down or the wheel turns;
+    // frames at rest and saved images always draw the full one. 0: never coarse.
+    long long dragTriangleBudget = 300000;
+    // Which surface the last frame drew: 0 none, 1 the full one, 2 the coarse one.
+    int lastSurfaceDrawn = 0;
+    const GDrawable* coarseSurface() const { return coarseSurface_.get(); }
+
     // ---- base picture ----
     // Frees the previous picture, then reads path (BMP or PNG) and maps it onto the scene
     // box's x/y extent, its top row at y max. False, with the reason left and the base
@@ -197,6 +213,11 @@ private:
     unsigned legendBuiltGeneration_ = 0;
     std::unique_ptr<GBitmap> basePicture_;
     bool pictureTexturePending_ = false;  // the texture list does not follow the picture yet
+    // The coarse stand-in of "Surface", rebuilt with it; null when the surface fits the budget.
+    std::unique_ptr<GDrawable> coarseSurface_;
+    bool savingImage_ = false;  // the frame being rendered goes into an image
+    // After the full surface was built from `in`: builds the coarse one when it is too big.
+    void buildCoarseSurfaceFor(const SurfaceMeshInput& in, const GDrawable& full);
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

@@ -1,14 +1,17 @@
 // field_view_image.cpp - the image-save request: one frame rendered off-screen at the image
-// size into a framebuffer object of the view's context, then written as PNG or BMP.
+// size into a framebuffer object of the view's context (multisampled where GL offers it),
+// then written as PNG or BMP.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
+#include "glwindow/gl_target.h"
 #include "glwindow/image_file.h"
 #include "scene/field_view.h"
 
@@ -17,38 +20,6 @@ namespace kv {
 namespace {
 
 constexpr int kMaxImageSide = 16384;
-
-// A colour and depth target of the given size, bound while it lives.
-class OffscreenTarget {
-public:
-    OffscreenTarget(int width, int height) {
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &color_);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    ~OffscreenTarget() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &depth_);
-        glDeleteRenderbuffers(1, &color_);
-        glDeleteFramebuffers(1, &fbo_);
-    }
-    OffscreenTarget(const OffscreenTarget&) = delete;
-    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
-    bool complete() const { return complete_; }
-
-private:
-    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
-    bool complete_ = false;
-};
 
 }  // namespace
 
@@ -94,39 +65,38 @@ bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
     std::vector<uint8_t> rgba;
     bool rendered = false;
     if (width <= maxSide && height <= maxSide) {
-        OffscreenTarget target(width, height);
-        if (target.complete()) {
+        // Multisampled and resolved before the read-back where GL offers it.
+        GLFramebufferTarget target;
+        const bool made = (antialiasSamples > 0 && target.create(width, height, antialiasSamples)) ||
+                          target.create(width, height);
+        if (made) {
             // The camera is fitted to the image for this one frame.
             const int savedWidth = clientWidth, savedHeight = clientHeight;
             const Viewport savedViewport = navigator.mainViewport();
             clientWidth = width;
             clientHeight = height;
             navigator.resize(width, height);
+            savingImage_ = true;  // an image always shows the full surface
             frame();
+            savingImage_ = false;
             clientWidth = savedWidth;
             clientHeight = savedHeight;
             navigator.setMainViewport(savedViewport);
 
-            // One buffer, turned top-down in place: a 16384-pixel square is 1 GiB already.
+            // One buffer, read top-down as blue, green, red, 255 and turned into RGBA in
+            // place: a 16384-pixel square is 1 GiB already.
             const size_t row = static_cast<size_t>(width) * 4;
             try {
                 rgba.resize(row * static_cast<size_t>(height));
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-                std::vector<uint8_t> swap(row);
-                for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-                    uint8_t* a = rgba.data() + row * static_cast<size_t>(top);
-                    uint8_t* b = rgba.data() + row * static_cast<size_t>(bottom);
-                    std::memcpy(swap.data(), a, row);
-                    std::memcpy(a, b, row);
-                    std::memcpy(b, swap.data(), row);
-                }
-                rendered = glGetError() == GL_NO_ERROR;
+                rendered = target.readInto(rgba.data(), static_cast<int>(row));
+                for (size_t k = 0; k < rgba.size(); k += 4) std::swap(rgba[k], rgba[k + 2]);
             } catch (const std::bad_alloc&) {
+                target.destroy();
                 releaseCurrent();
                 setLastError("Image: cannot save %d x %d pixels: out of memory", width, height);
                 return false;
             }
+            target.destroy();
         }
     }
     releaseCurrent();

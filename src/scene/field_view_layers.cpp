@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "common/label_format.h"
 #include "scene/field_view.h"
 #include "scene/surface_mesher.h"
 
@@ -94,7 +96,13 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             in.contoursWanted = contourLayerWanted != 0;
             in.map = SceneMapping{boxXMin, boxYMin, xScale, yScale, volCz, zStretch, zPivotHeight()};
         }
-        return buildSurfaceLayer(drawables, haveMesh ? &in : nullptr, polygonFill, contourLines) != nullptr;
+        const GDrawable* full = buildSurfaceLayer(drawables, haveMesh ? &in : nullptr, polygonFill, contourLines);
+        if (!full) return false;
+        if (haveMesh)
+            buildCoarseSurfaceFor(in, *full);
+        else if (coarseSurface_)
+            coarseSurface_->clearGeometry(), coarseSurface_->needsCompile = 1;
+        return true;
     }
     if (std::strcmp(name, "3DPoints") == 0) {
         GDrawable* d = drawables.createOrReplace("3DPoints");
@@ -147,6 +155,22 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
     return false;
 }
 
+void OpenGL3DOdivaView::buildCoarseSurfaceFor(const SurfaceMeshInput& in, const GDrawable& full) {
+    const int step = coarseSurfaceStep(full.indexCount() / 3, dragTriangleBudget);
+    if (step == 0) {
+        // Kept (empty) rather than freed, so its buffers go with the other GL objects.
+        if (coarseSurface_) coarseSurface_->clearGeometry(), coarseSurface_->needsCompile = 1;
+        return;
+    }
+    if (!coarseSurface_) {
+        coarseSurface_.reset(new (std::nothrow) GDrawable);
+        if (!coarseSurface_) return;
+    }
+    // A coarse surface that cannot be built leaves whole polygons or nothing; moves then
+    // show less, rest frames are not touched.
+    buildCoarseSurface(in, step, *coarseSurface_);
+}
+
 void OpenGL3DOdivaView::buildAllLayers() {
     if (boxShown != 0) buildLayer("Box");
     if (basePictureTextureWanted != 0) buildLayer("PlaneTexture");
@@ -184,6 +208,7 @@ void OpenGL3DOdivaView::sceneRebuild() {
         buildLayer("PlaneTexture");
     }
     if (outlineFontWanted && !outlineFont.built() && outlineFont.build("Arial")) axes.setFont(&outlineFont);
+    if (coarseSurface_ && (coarseSurface_->needsCompile || drawables.rebuildAll)) coarseSurface_->compile();
     drawables.compileAll(false);
     // No picture texture was made: later rebuilds stop trying until a picture is loaded.
     if (!textures.at(0)) basePictureTextureWanted = 0;
@@ -224,7 +249,20 @@ void OpenGL3DOdivaView::setContoursShown(int flag) {
     if (GDrawable* d = drawables.find("PartLines")) d->shown = flag;
 }
 
-void OpenGL3DOdivaView::drawScene() { drawables.drawAll(); }
+void OpenGL3DOdivaView::drawScene() {
+    GDrawable* full = drawables.find("Surface");
+    const bool shown = full && full->shown && full->indexCount() > 0;
+    const bool coarse = shown && !savingImage_ && coarseSurface_ && coarseSurface_->indexCount() > 0 && moving();
+    if (coarse) {
+        drawables.drawAll(full, coarseSurface_.get());
+        // No timer ends a wheel turn: frames follow each other until it has settled, and
+        // the first one after that draws the full surface.
+        if (!dragging) redrawRequest();
+    } else {
+        drawables.drawAll();
+    }
+    lastSurfaceDrawn = coarse ? 2 : shown ? 1 : 0;
+}
 
 void OpenGL3DOdivaView::drawOverlays() {
     if (axesShown && labelsEnabled) drawAxesCross();
@@ -239,16 +277,11 @@ void OpenGL3DOdivaView::drawOverlays() {
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glColor3d(0, 0, 0);
-        char format[16];
-        std::snprintf(format, sizeof format, "%s%dlf", "%.", pointLabelDecimals);
         const double top = mapZ(boxZMax);
-        char label[64];
+        char label[kLabelCapacity];
         for (int i = 0; i < count; ++i) {
             const double* p = points.data() + 3 * i;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            std::snprintf(label, sizeof label, format, p[2]);
-#pragma GCC diagnostic pop
+            formatLabel(label, sizeof label, p[2], pointLabelDecimals);
             bitmapFont.drawText(mapX(p[0]), mapY(p[1]), top, label);
         }
         glPopAttrib();
@@ -262,6 +295,7 @@ void OpenGL3DOdivaView::releaseLayerGL() {
     bitmapFont.deleteFontLists();
     outlineFont.deleteLists();
     drawables.releaseLists();
+    if (coarseSurface_) coarseSurface_->releaseList();
     textures.clear();
 }
 

@@ -2,6 +2,7 @@
 #include "scene/g3d_view.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -12,6 +13,14 @@
 #include "glwindow/gl_check.h"
 
 namespace kv {
+
+namespace {
+
+// Polygon offset of the filled surface: slope factor and depth units.
+constexpr GLfloat kSurfaceOffsetFactor = 1.0f;
+constexpr GLfloat kSurfaceOffsetUnits = 2.0f;
+
+}  // namespace
 
 G3DView::G3DView() {
     memoryDC = 0;
@@ -50,9 +59,44 @@ void G3DView::redrawNow() {
         return;
     }
     if (!makeCurrent()) return;
-    frame();
+    if (!frameMultisampled()) frame();
     swapBuffers();
     releaseCurrent();
+}
+
+bool G3DView::frameMultisampled() {
+    const int samples = antialiasSamples;
+    const int width = clientWidth, height = clientHeight;
+    if (samples <= 0 || width < 1 || height < 1) {
+        if (sampledFrame_.exists()) sampledFrame_.destroy();
+        return false;
+    }
+    const bool fits = sampledFrame_.exists() && sampledFrame_.width() == width && sampledFrame_.height() == height &&
+                      sampledFrameWanted_ == samples;
+    if (!fits) {
+        if (sampledFrameRefused_ && sampledFrameWanted_ == samples) return false;
+        sampledFrameWanted_ = samples;
+        // A driver without multisampling gives a single-sampled target: no gain, so none.
+        sampledFrameRefused_ = !sampledFrame_.create(width, height, samples) || sampledFrame_.samples() == 0;
+        if (sampledFrameRefused_) {
+            sampledFrame_.destroy();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sampledFrame_.framebuffer());
+    frame();
+    return sampledFrame_.resolveInto(0);
+}
+
+void G3DView::releaseFrameTarget() {
+    if (!sampledFrame_.exists()) return;
+    if (makeCurrent()) {
+        sampledFrame_.destroy();
+        releaseCurrent();
+    } else {
+        sampledFrame_.abandon();
+    }
 }
 
 void G3DView::frame() {
@@ -121,12 +165,19 @@ void G3DView::leftButtonUp(int /*flags*/, int x, int y) {
     dragging = 0;
     platform::releaseCapture();
     navigator.release(0, x, y);
-    // The drag cursor belongs to the drag only.
-    if (wasDragging && platform::isWindow(window()))
+    // The drag cursor belongs to the drag only; the frame after it shows the view at rest.
+    if (wasDragging && platform::isWindow(window())) {
         platform::setCursor(window(), platform::standardCursor(platform::StandardCursor::Arrow));
+        redrawRequest();
+    }
+}
+
+bool G3DView::moving() const {
+    return dragging != 0 || std::chrono::steady_clock::now() - lastWheel_ < std::chrono::milliseconds(100);
 }
 
 void G3DView::wheel(int delta, int x, int y) {
+    lastWheel_ = std::chrono::steady_clock::now();
     navigator.press(delta > 0 ? 3 : 4, x, y);
     Camera& camera = navigator.camera();
     if (!camera.perspective) camera.orthoHeight *= delta > 0 ? 0.97f : 1.03f;
@@ -355,6 +406,12 @@ void G3DView::perFrameGLState() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     KV_GL_CHECK("glDisable GL_CULL_FACE");
+    // Filled polygons sit a little behind their depth, scaled by their slope on screen, so
+    // the contour lines lying on the surface win the depth test at every viewing angle; the
+    // lines and their small lift keep their geometry.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
+    KV_GL_CHECK("glPolygonOffset");
 }
 
 }  // namespace kv

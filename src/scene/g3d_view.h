@@ -2,6 +2,9 @@
 // the frame, and the navigation by mouse and by the host.
 #pragma once
 
+#include <chrono>
+
+#include "glwindow/gl_target.h"
 #include "glwindow/opengl_view.h"
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
@@ -20,6 +23,8 @@ public:
     virtual void SetRotation(double bank, double heading, double attitude);
     // Slot 7: one frame on the window, with the state lock held.
     virtual void redrawNow();
+    // Deletes the multisampled frame target, with the context current when it still exists.
+    void releaseFrameTarget();
     // Marks the scene for redraw and posts WM_PAINT when the window exists.
     void redrawRequest();
     // Slot 3, the paint of memory-DC mode (the field view's).
@@ -81,6 +86,8 @@ public:
     CGLRotate rotate;
     GDrawables drawables;
     int dragging = 0;
+    // The view is moving: the left button is down, or the wheel turned in the last 100 ms.
+    bool moving() const;
     double initialDistance = 1.0;
     double zoomReference = 0.0;
     double initialZoomValue = 0.0;
@@ -102,7 +109,17 @@ protected:
 
     bool setupLight(const char* normalizeLabel);
 
+    // With the context current: one frame rendered multisampled and resolved into the bound
+    // window framebuffer. False, with nothing drawn, when anti-aliasing is off or GL offers
+    // no multisampled target of the client size.
+    bool frameMultisampled();
+
     int glStatePending_ = 1;
+    std::chrono::steady_clock::time_point lastWheel_{};
+    // The multisampled target of the window's frames, remade for a new size or sample count.
+    GLFramebufferTarget sampledFrame_;
+    int sampledFrameWanted_ = 0;  // the count it was made for
+    bool sampledFrameRefused_ = false;
     // The automatic Z stretch of the current box; places the stretch's pivot (mapZ).
     double zPivotStretch = 1.0;
 };

@@ -20,11 +20,12 @@ namespace {
 // GL errors are read and dropped at labelled points; nothing stops on them.
 inline void glCheckPoint(const char* /*label*/) { (void)glGetError(); }
 
-// The capacity that holds `needed` elements: one growth step more, or exactly what is
-// needed when one step is not enough. -1 when it would pass the int range.
+// The capacity that holds `needed` elements: one growth step more, or twice the capacity
+// once that is more than a step (so big arrays are copied a few times, not once per step),
+// or exactly what is needed when that is not enough. -1 when it would pass the int range.
 long long grownCapacity(int capacity, long long needed, int step) {
     if (needed > INT_MAX) return -1;
-    long long wanted = static_cast<long long>(capacity) + std::max(step, 1);
+    long long wanted = static_cast<long long>(capacity) + std::max(std::max(step, 1), capacity);
     if (wanted < needed) wanted = needed;
     if (wanted > INT_MAX) wanted = INT_MAX;
     return wanted;
@@ -531,10 +532,22 @@ bool GDrawables::compileAll(bool force) {
     return ok;
 }
 
-void GDrawables::drawAll() const {
+void GDrawables::drawAll() const { drawAll(nullptr, nullptr); }
+
+void GDrawables::drawAll(const GDrawable* replaced, GDrawable* stand) const {
     for (GDrawable* d : *this) {
         if (d->textureIndex >= 0 && textures) textures->bindTexture(d->textureIndex);
-        d->draw();
+        if (stand && d == replaced) {
+            stand->shown = d->shown;
+            stand->fill = d->fill;
+            stand->lit = d->lit;
+            stand->useColor = d->useColor;
+            stand->color = d->color;
+            stand->zOffset = d->zOffset;
+            stand->draw();
+        } else {
+            d->draw();
+        }
     }
 }
 

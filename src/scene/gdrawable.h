@@ -94,8 +94,9 @@ public:
 
     // Room for `more` vertices: when 3 x (count + more) floats exceed the capacity, the
     // vertex array (with normals and colours for the triangle kind or when present) grows
-    // by the growth step, or by more when one step is not enough. False, and nothing
-    // changed, when the room cannot be had (memory, or counts beyond int).
+    // by the growth step or by its own size, whichever is more, or by more when that is not
+    // enough. False, and nothing changed, when the room cannot be had (memory, or counts
+    // beyond int).
     bool growVertices(int more);
     bool growIndices(int more);
     bool growTexCoords(int moreFloats);
@@ -220,6 +221,9 @@ public:
     bool compileAll(bool force);
     // GL context current. Binds each drawable's texture when it has one, then draws it.
     void drawAll() const;
+    // The same with `stand` drawn in place of `replaced` (when both are given), with the
+    // replaced drawable's attributes: a stand-in of the same layer.
+    void drawAll(const GDrawable* replaced, GDrawable* stand) const;
     // GL context current: deletes every display list and buffer (before the context goes
     // away).
     void releaseLists();

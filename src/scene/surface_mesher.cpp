@@ -1,6 +1,6 @@
-// surface_mesher.cpp - band clipping of grid cells and triangles, polygon emission into the
-// surface drawable, normal smoothing between neighbouring cells, and the contour segments
-// found on the way.
+// surface_mesher.cpp - band clipping of grid cells and triangles, emission of the pieces into
+// the surface drawable over vertices shared by neighbouring pieces of one colour, normals
+// smoothed over every piece that meets at a point, and the contour segments found on the way.
 #include "scene/surface_mesher.h"
 
 #include <algorithm>
@@ -10,10 +10,7 @@
 #include <memory>
 #include <new>
 #include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 #include <unistd.h>
 
@@ -57,6 +54,23 @@ Rgb rgbOf(Color color) {
     return out;
 }
 
+// The unit normal of the plane through three mapped points; +z when they are degenerate.
+void pieceNormal(const float* p0, const float* p1, const float* p2, float out[3]) {
+    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+    double nx = e1[1] * e2[2] - e1[2] * e2[1];
+    double ny = e1[2] * e2[0] - e1[0] * e2[2];
+    double nz = e1[0] * e2[1] - e1[1] * e2[0];
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len <= kDegenerateNormal) {
+        nx = 0.0, ny = 0.0, nz = 1.0;
+    } else {
+        const double inv = 1.0 / len;
+        nx *= inv, ny *= inv, nz *= inv;
+    }
+    out[0] = static_cast<float>(nx), out[1] = static_cast<float>(ny), out[2] = static_cast<float>(nz);
+}
+
 // Fan of m - 2 triangles with one normal and one colour; nothing appended on failure.
 bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, const SceneMapping& map) {
     if (m < 3) return false;
@@ -78,19 +92,8 @@ bool appendPolygon(GDrawable& d, const MeshPoint* pts, int m, const Rgb& rgb, co
         v[3 * t] = x, v[3 * t + 1] = y, v[3 * t + 2] = z;
         if (t < 3) f[3 * t] = x, f[3 * t + 1] = y, f[3 * t + 2] = z;
     }
-    const double e1[3] = {double(f[3]) - f[0], double(f[4]) - f[1], double(f[5]) - f[2]};
-    const double e2[3] = {double(f[6]) - f[0], double(f[7]) - f[1], double(f[8]) - f[2]};
-    double nx = e1[1] * e2[2] - e1[2] * e2[1];
-    double ny = e1[2] * e2[0] - e1[0] * e2[2];
-    double nz = e1[0] * e2[1] - e1[1] * e2[0];
-    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (len <= kDegenerateNormal) {
-        nx = 0.0, ny = 0.0, nz = 1.0;
-    } else {
-        const double inv = 1.0 / len;
-        nx *= inv, ny *= inv, nz *= inv;
-    }
-    const float fn[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+    float fn[3];
+    pieceNormal(f, f + 3, f + 6, fn);
     for (int t = 0; t < m; ++t) {
         n[3 * t] = fn[0], n[3 * t + 1] = fn[1], n[3 * t + 2] = fn[2];
         c[3 * t] = rgb.c[0], c[3 * t + 1] = rgb.c[1], c[3 * t + 2] = rgb.c[2];
@@ -122,15 +125,84 @@ struct Band {
     int number;  // zero-based
 };
 
-// A two-bit filter of a cell's position keys: a key it cannot hold is surely absent.
-struct KeySet {
-    uint64_t lo = 0, hi = 0;
-    void add(uint32_t key) {
-        lo |= 1ull << (key & 63);
-        hi |= 1ull << ((key >> 6) & 63);
+// Where a point of a piece lies in the grid: a node, or the crossing of one level with one
+// cell edge. Points with equal keys in one table are one point, whichever cell or band
+// reached them, so neighbouring pieces find each other without comparing positions.
+constexpr uint64_t kNoKey = ~0ull;
+constexpr uint64_t kNodePoint = 0;      // a grid node of the line
+constexpr uint64_t kAlongXPoint = 1;    // on the line's edge from node `column` to the next
+constexpr uint64_t kAlongYPoint = 2;    // on the row's edge up from node `column`
+constexpr uint64_t kDiagonalPoint = 3;  // on the diagonal of cell `column` of the row
+
+inline uint64_t pointKey(uint64_t kind, int column, int level) {
+    return kind << 56 | static_cast<uint64_t>(static_cast<uint32_t>(column)) << 24 | static_cast<uint32_t>(level);
+}
+
+// The points of one grid line (its nodes and the crossings on its edges along x) or of one
+// row of cells (the crossings on the edges along y and on the diagonals). Each point holds
+// the sum of the normals of the pieces that use it and the first of its vertices, one
+// vertex per colour, chained through the mesher's next-vertex array.
+class PointTable {
+public:
+    struct Entry {
+        uint64_t key;
+        float normal[3];
+        int firstVertex;
+    };
+
+    // Room for `more` new points without moving the entries; false when memory runs out.
+    bool reserve(size_t more) {
+        if ((used_ + more) * 2 <= capacity_) return true;
+        size_t want = capacity_ ? capacity_ : 256;
+        while ((used_ + more) * 2 > want) want *= 2;
+        std::unique_ptr<Entry[]> grown(new (std::nothrow) Entry[want]);
+        if (!grown) return false;
+        for (size_t k = 0; k < want; ++k) grown[k].key = kNoKey;
+        std::swap(slots_, grown);
+        const size_t old = capacity_;
+        capacity_ = want;
+        for (size_t k = 0; k < old; ++k)
+            if (grown[k].key != kNoKey) slots_[slotOf(grown[k].key)] = grown[k];
+        return true;
     }
-    bool mayHold(uint32_t key) const { return (lo >> (key & 63) & 1) && (hi >> ((key >> 6) & 63) & 1); }
-    static KeySet everything() { return {~0ull, ~0ull}; }
+
+    // The point of that key, added with no normal and no vertex when new. Needs the room
+    // from reserve().
+    Entry& at(uint64_t key) {
+        const size_t k = slotOf(key);
+        Entry& e = slots_[k];
+        if (e.key == kNoKey) {
+            e = Entry{key, {0.0f, 0.0f, 0.0f}, -1};
+            ++used_;
+        }
+        return e;
+    }
+
+    template <class F>
+    void forEach(F f) {
+        if (!used_) return;
+        for (size_t k = 0; k < capacity_; ++k)
+            if (slots_[k].key != kNoKey) f(slots_[k]);
+    }
+
+    void clear() {
+        if (!used_) return;
+        for (size_t k = 0; k < capacity_; ++k) slots_[k].key = kNoKey;
+        used_ = 0;
+    }
+
+private:
+    // The key's slot, or the empty slot where it would go (linear probing).
+    size_t slotOf(uint64_t key) const {
+        const size_t mask = capacity_ - 1;
+        size_t k = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (slots_[k].key != kNoKey && slots_[k].key != key) k = (k + 1) & mask;
+        return k;
+    }
+
+    std::unique_ptr<Entry[]> slots_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
 };
 
 class Mesher {
@@ -144,19 +216,10 @@ private:
     bool validate() const;
     bool prepareBands();
     void meshCell(int i, int j);
-    void meshQuad(const MeshPoint c[4]);
-    void clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& rgb);
-    void meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r);
-    void clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb);
-    // Normal smoothing of the cell's vertices [own0, own1) with its own later vertices,
-    // the cell below (previous row) and the cell to the left, by exact position.
-    bool smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left);
-    // Position keys of the vertices [first, end), and the set of them.
-    bool addKeys(int first, int end, KeySet* set);
-    void dropKeysBefore(int vertex);
-    // The same merges for cells with many vertices, through sorted keys, so a cell costs
-    // n log n instead of n squared.
-    bool smoothLargeCell(int own0, int own1, int up0, int up1, int left0, int left1);
+    void meshQuad();
+    void clipQuadBand(const Band& band, const Rgb& rgb);
+    void meshTriangle(int p, int q, int r);
+    void clipTriangleBand(const int t[3], const Band& band, const Rgb& rgb);
 
     // The range of bands worth visiting for values in [vmin, vmax]: bands before `first`
     // lie wholly below vmin, and the walk stops at the first band whose lower level is
@@ -164,16 +227,39 @@ private:
     int firstBand(double vmin) const;
     bool pastBand(const Band& band, double vmax) const { return sortedBands_ && band.lo > vmax; }
 
-    // Edge P -> Q of a piece: its crossings of a and b in the order met, added to the
-    // piece and recorded.
-    void edgeCrossings(const MeshPoint& p, const MeshPoint& q, double a, double b);
-    void addPoint(const MeshPoint& p) {
-        if (pieceCount_ < kMaxPiecePoints) piece_[pieceCount_++] = p;
+    // The table and key of corner k of the current cell, and of the crossing of level
+    // number `level` on the cell edge between corners u and v.
+    PointTable* cornerTable(int k) { return k < 2 ? bottom_ : top_; }
+    uint64_t cornerKey(int k) const { return pointKey(kNodePoint, column_ + (k == 1 || k == 2), 0); }
+    void edgeRef(int u, int v, int level, PointTable** table, uint64_t* key);
+
+    // Edge u -> v of a piece: its crossings of the band's bounds in the order met, added
+    // to the piece and recorded.
+    void edgeCrossings(int u, int v, const Band& band);
+    // The crossing of `level` (number levelNumber) on edge u -> v.
+    MeshPoint crossing(int u, int v, double level, int levelNumber, bool recordIt);
+    void addCorner(int k) { addPoint(corner_[k], cornerTable(k), cornerKey(k)); }
+    void addPoint(const MeshPoint& p, PointTable* table, uint64_t key) {
+        if (pieceCount_ < kMaxPiecePoints) {
+            pieceTable_[pieceCount_] = table;
+            pieceKey_[pieceCount_] = key;
+            piece_[pieceCount_++] = p;
+        }
     }
     void record(const MeshPoint& p) {
         if (crossCount_ < kMaxCellCrossings) cross_[crossCount_++] = p;
     }
     void flushPiece(const Rgb& rgb);
+    // The piece as a fan over shared vertices: each point takes the vertex of its colour,
+    // made when missing, and the piece's normal is added to each point's sum.
+    bool emitShared(const Rgb& rgb);
+    // Writes the normalised sums of the table's points into their vertices and empties it.
+    void settle(PointTable& table);
+    void settleAll() {
+        settle(lines_[0]);
+        settle(lines_[1]);
+        settle(row_);
+    }
     void pairCellCrossings();
     void addSegment(const MeshPoint& p, const MeshPoint& q);
     void fail(const char* why) {
@@ -190,20 +276,31 @@ private:
     std::unique_ptr<double[]> bandHi_;    // their upper levels, for the binary search
     std::unique_ptr<Rgb[]> quadRgb_;      // per band number: colors[k]
     std::unique_ptr<Rgb[]> triangleRgb_;  // per band number: colour of the band's middle value
+    // Per level number: the first level of its run of equal levels, so the crossings of
+    // equal levels on one edge are one point.
+    std::unique_ptr<int[]> levelKey_;
     int bandsUsed_ = 0;
     bool sortedBands_ = false;
     long long vertexBudget_ = 0;
-    // Position keys of the vertices of the previous and the current row, from keyBase_.
-    std::unique_ptr<uint32_t[]> keys_;
-    size_t keyCapacity_ = 0;
-    int keyBase_ = 0;
-    std::unique_ptr<uint64_t[]> sorted_;  // (key, vertex) pairs of a large cell's ranges
-    size_t sortedCapacity_ = 0;
+
+    // Points of the grid line below the current row, above it, and of the row itself.
+    PointTable lines_[2];
+    PointTable row_;
+    PointTable* bottom_ = &lines_[0];
+    PointTable* top_ = &lines_[1];
+    // Next vertex of the same point (another colour), -1 at the end; indexed from vertexBase_.
+    std::unique_ptr<int[]> next_;
+    size_t nextCapacity_ = 0;
+    int vertexBase_ = 0;
 
     // Work area of the current cell and band.
+    MeshPoint corner_[4];
+    int column_ = 0;
     MeshPoint cross_[kMaxCellCrossings];
     int crossCount_ = 0;
     MeshPoint piece_[kMaxPiecePoints];
+    PointTable* pieceTable_[kMaxPiecePoints];
+    uint64_t pieceKey_[kMaxPiecePoints];
     int pieceCount_ = 0;
 };
 
@@ -229,9 +326,11 @@ bool Mesher::prepareBands() {
     quadRgb_.reset(new (std::nothrow) Rgb[n]);
     triangleRgb_.reset(new (std::nothrow) Rgb[n]);
     std::unique_ptr<double[]> innerMax(new (std::nothrow) double[n]);
-    if (!bands_ || !bandHi_ || !quadRgb_ || !triangleRgb_ || !innerMax) return false;
+    levelKey_.reset(new (std::nothrow) int[n + 1]);
+    if (!bands_ || !bandHi_ || !quadRgb_ || !triangleRgb_ || !innerMax || !levelKey_) return false;
 
     const double* L = in_.levels;
+    for (int k = 0; k <= n; ++k) levelKey_[k] = k > 0 && L[k] == L[k - 1] ? levelKey_[k - 1] : k;
     // Colour of a value: colors[i - 1] for the first inner level L[i] (1 <= i < n) above
     // it. The running maximum of the inner levels is sorted and has its first value above
     // v at the same i, so a binary search finds it whatever the level order.
@@ -288,50 +387,16 @@ bool Mesher::run() {
     const int r0 = std::max(0, g.firstRow), r1 = std::min(g.ny - 1, g.lastRow);
     if (c0 > c1 || r0 > r1) return true;
 
-    // Row index arrays: entry i + 1 is the vertex count after cell i of the row, entry 0
-    // (and every entry of a cell left out) the count when the row started. Filling the
-    // whole row first keeps the ranges of cells outside the window empty.
-    const size_t columns = static_cast<size_t>(g.nx) + 1;
-    std::unique_ptr<int[]> prev(new (std::nothrow) int[columns]());
-    std::unique_ptr<int[]> cur(new (std::nothrow) int[columns]());
-    std::unique_ptr<KeySet[]> prevMask(new (std::nothrow) KeySet[columns]());
-    std::unique_ptr<KeySet[]> curMask(new (std::nothrow) KeySet[columns]());
-    if (!prev || !cur || !prevMask || !curMask) {
-        setLastError("Surface: cannot allocate the row index arrays: out of memory");
-        return false;
+    vertexBase_ = out_.vertexCount();
+    for (int j = r0; j <= r1 && !failed_; ++j) {
+        for (int i = c0; i <= c1 && !failed_; ++i) meshCell(i, j);
+        // No later cell reaches the line below this row or the row's own edges.
+        settle(*bottom_);
+        settle(row_);
+        std::swap(bottom_, top_);
     }
-    int previousRowStart = out_.vertexCount();
-    keyBase_ = previousRowStart;
-    for (int j = r0; j <= r1; ++j) {
-        const int rowStart = out_.vertexCount();
-        dropKeysBefore(previousRowStart);
-        previousRowStart = rowStart;
-        std::fill(cur.get(), cur.get() + columns, rowStart);
-        std::fill(curMask.get(), curMask.get() + columns, KeySet{});
-        for (int i = c0; i <= c1; ++i) {
-            const int before = out_.vertexCount();
-            meshCell(i, j);
-            if (failed_) return false;
-            const int after = out_.vertexCount();
-            cur[i + 1] = after;
-            if (after == before) continue;
-            if (!addKeys(before, after, &curMask[i])) {
-                setLastError("Surface: cannot allocate the smoothing keys: out of memory");
-                return false;
-            }
-            const bool left = i > 0;
-            const KeySet up = g.exhaustiveWalk ? KeySet::everything() : prevMask[i];
-            const KeySet leftSet = g.exhaustiveWalk ? KeySet::everything() : left ? curMask[i - 1] : KeySet{};
-            if (!smoothCell(before, after, prev[i], prev[i + 1], up, left ? cur[i - 1] : 0, left ? cur[i] : 0,
-                            leftSet)) {
-                setLastError("Surface: cannot allocate the smoothing keys: out of memory");
-                return false;
-            }
-        }
-        std::swap(prev, cur);
-        std::swap(prevMask, curMask);
-    }
-    return true;
+    settleAll();
+    return !failed_;
 }
 
 void Mesher::meshCell(int i, int j) {
@@ -349,23 +414,25 @@ void Mesher::meshCell(int i, int j) {
     }
     if (validCount < 3) return;
     const double x0 = g.x[i + 1], x1 = g.x[i + 2], y0 = g.y[j + 1], y1 = g.y[j + 2];
-    const MeshPoint c[4] = {{x0, y0, g.values[node[0]]},
-                            {x1, y0, g.values[node[1]]},
-                            {x1, y1, g.values[node[2]]},
-                            {x0, y1, g.values[node[3]]}};
+    corner_[0] = {x0, y0, g.values[node[0]]};
+    corner_[1] = {x1, y0, g.values[node[1]]};
+    corner_[2] = {x1, y1, g.values[node[2]]};
+    corner_[3] = {x0, y1, g.values[node[3]]};
+    column_ = i;
     if (validCount == 4)
-        meshQuad(c);
+        meshQuad();
     else if (!valid[3])
-        meshTriangle(c[0], c[1], c[2]);
+        meshTriangle(0, 1, 2);
     else if (!valid[1])
-        meshTriangle(c[0], c[2], c[3]);
+        meshTriangle(0, 2, 3);
     else if (!valid[2])
-        meshTriangle(c[0], c[1], c[3]);
+        meshTriangle(0, 1, 3);
     else
-        meshTriangle(c[2], c[3], c[1]);
+        meshTriangle(2, 3, 1);
 }
 
-void Mesher::meshQuad(const MeshPoint c[4]) {
+void Mesher::meshQuad() {
+    const MeshPoint* c = corner_;
     const double vmin = std::min(std::min(c[0].z, c[1].z), std::min(c[2].z, c[3].z));
     const double vmax = std::max(std::max(c[0].z, c[1].z), std::max(c[2].z, c[3].z));
     for (int t = firstBand(vmin); t < bandsUsed_ && !failed_; ++t) {
@@ -374,22 +441,54 @@ void Mesher::meshQuad(const MeshPoint c[4]) {
         const int k = band.number + 1;  // quads count bands from 1
         if (in_.firstLevel != -1 && k < in_.firstLevel) continue;
         if (in_.lastLevel != -1 && k > in_.lastLevel) continue;
-        clipQuadBand(c, band.lo, band.hi, quadRgb_[band.number]);
+        clipQuadBand(band, quadRgb_[band.number]);
     }
 }
 
-void Mesher::edgeCrossings(const MeshPoint& p, const MeshPoint& q, double a, double b) {
+void Mesher::edgeRef(int u, int v, int level, PointTable** table, uint64_t* key) {
+    const int lo = std::min(u, v), hi = std::max(u, v);
+    if (lo == 0 && hi == 1) {
+        *table = bottom_, *key = pointKey(kAlongXPoint, column_, level);
+    } else if (lo == 2 && hi == 3) {
+        *table = top_, *key = pointKey(kAlongXPoint, column_, level);
+    } else if (lo == 1 && hi == 2) {
+        *table = &row_, *key = pointKey(kAlongYPoint, column_ + 1, level);
+    } else if (lo == 0 && hi == 3) {
+        *table = &row_, *key = pointKey(kAlongYPoint, column_, level);
+    } else {  // 0-2 or 1-3: the diagonal of a cell with a blank corner
+        *table = &row_, *key = pointKey(kDiagonalPoint, column_, level);
+    }
+}
+
+MeshPoint Mesher::crossing(int u, int v, double level, int levelNumber, bool recordIt) {
+    const MeshPoint x = crossingPoint(corner_[u], corner_[v], level);
+    // A level met exactly at a node crosses there: the point is that node.
+    if (corner_[u].z == level) {
+        addPoint(x, cornerTable(u), cornerKey(u));
+    } else if (corner_[v].z == level) {
+        addPoint(x, cornerTable(v), cornerKey(v));
+    } else {
+        PointTable* table;
+        uint64_t key;
+        edgeRef(u, v, levelKey_[levelNumber], &table, &key);
+        addPoint(x, table, key);
+    }
+    if (recordIt) record(x);
+    return x;
+}
+
+void Mesher::edgeCrossings(int u, int v, const Band& band) {
+    const double a = band.lo, b = band.hi;
+    const MeshPoint& p = corner_[u];
+    const MeshPoint& q = corner_[v];
     const bool crossesA = (p.z < a) != (q.z < a);
     const bool crossesB = (p.z > b) != (q.z > b);
     if (crossesA && crossesB) {
         const bool rising = p.z < q.z;
-        const MeshPoint first = crossingPoint(p, q, rising ? a : b);
-        const MeshPoint second = crossingPoint(p, q, rising ? b : a);
-        addPoint(first), record(first);
-        addPoint(second), record(second);
+        crossing(u, v, rising ? a : b, band.number + !rising, true);
+        crossing(u, v, rising ? b : a, band.number + rising, true);
     } else if (crossesA || crossesB) {
-        const MeshPoint x = crossingPoint(p, q, crossesA ? a : b);
-        addPoint(x), record(x);
+        crossing(u, v, crossesA ? a : b, band.number + !crossesA, true);
     }
 }
 
@@ -397,13 +496,101 @@ void Mesher::flushPiece(const Rgb& rgb) {
     if (pieceCount_ >= 3) {
         if (static_cast<long long>(out_.vertexCount()) + pieceCount_ > vertexBudget_)
             fail("the mesh would outgrow the memory it may use");
-        else if (!appendPolygon(out_, piece_, pieceCount_, rgb, in_.map))
+        else if (in_.separateVertices ? !appendPolygon(out_, piece_, pieceCount_, rgb, in_.map) : !emitShared(rgb))
             fail("cannot grow the surface arrays");
     }
     pieceCount_ = 0;
 }
 
-void Mesher::clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& rgb) {
+bool Mesher::emitShared(const Rgb& rgb) {
+    GDrawable& d = out_;
+    const int m = pieceCount_;
+    const int indexMore = 3 * (m - 2);
+    // Room for the worst case (every point new) first, so a failure appends nothing.
+    if (!d.fitsVertices(m) || !d.normals() || !d.colors()) {
+        if (!d.growVertices(m) || !d.normals() || !d.colors()) return false;
+    }
+    if (!d.fitsIndices(indexMore) && !d.growIndices(indexMore)) return false;
+    const size_t nextNeeded = static_cast<size_t>(d.vertexCount() - vertexBase_) + static_cast<size_t>(m);
+    if (nextNeeded > nextCapacity_) {
+        const size_t want = std::max(nextNeeded, 2 * nextCapacity_ + 1024);
+        std::unique_ptr<int[]> grown(new (std::nothrow) int[want]);
+        if (!grown) return false;
+        if (nextCapacity_) std::memcpy(grown.get(), next_.get(), nextCapacity_ * sizeof(int));
+        next_ = std::move(grown);
+        nextCapacity_ = want;
+    }
+    for (int t = 0; t < m; ++t)
+        if (!pieceTable_[t]->reserve(static_cast<size_t>(m))) return false;
+
+    float* v = d.vertices();
+    float* n = d.normals();
+    float* c = d.colors();
+    float f[kMaxPiecePoints][3] = {};
+    PointTable::Entry* entry[kMaxPiecePoints];
+    int id[kMaxPiecePoints];
+    int count = d.vertexCount();
+    for (int t = 0; t < m; ++t) {
+        f[t][0] = in_.map.mapX(piece_[t].x), f[t][1] = in_.map.mapY(piece_[t].y), f[t][2] = in_.map.mapZ(piece_[t].z);
+        PointTable::Entry& e = pieceTable_[t]->at(pieceKey_[t]);
+        entry[t] = &e;
+        int w = e.firstVertex;
+        while (w >= 0) {
+            const float* wc = c + 3 * static_cast<size_t>(w);
+            if (wc[0] == rgb.c[0] && wc[1] == rgb.c[1] && wc[2] == rgb.c[2]) break;
+            w = next_[static_cast<size_t>(w - vertexBase_)];
+        }
+        if (w < 0) {
+            // A point's vertices of other colours keep the position the first one got, so
+            // the bands meet without a crack however the crossing was reached.
+            w = count++;
+            float* wv = v + 3 * static_cast<size_t>(w);
+            const float* from = e.firstVertex >= 0 ? v + 3 * static_cast<size_t>(e.firstVertex) : f[t];
+            wv[0] = from[0], wv[1] = from[1], wv[2] = from[2];
+            float* wc = c + 3 * static_cast<size_t>(w);
+            wc[0] = rgb.c[0], wc[1] = rgb.c[1], wc[2] = rgb.c[2];
+            float* wn = n + 3 * static_cast<size_t>(w);
+            wn[0] = 0.0f, wn[1] = 0.0f, wn[2] = 1.0f;
+            next_[static_cast<size_t>(w - vertexBase_)] = e.firstVertex;
+            e.firstVertex = w;
+        }
+        id[t] = w;
+    }
+    float normal[3];
+    pieceNormal(f[0], f[1], f[2], normal);
+    for (int t = 0; t < m; ++t)
+        for (int k = 0; k < 3; ++k) entry[t]->normal[k] += normal[k];
+    int* idx = d.indices() + d.indexCount();
+    for (int t = 2; t < m; ++t) {
+        *idx++ = id[0];
+        *idx++ = id[t - 1];
+        *idx++ = id[t];
+    }
+    d.setVertexCount(count);
+    d.setIndexCount(d.indexCount() + indexMore);
+    return true;
+}
+
+void Mesher::settle(PointTable& table) {
+    float* n = out_.normals();
+    table.forEach([&](PointTable::Entry& e) {
+        float s[3] = {e.normal[0], e.normal[1], e.normal[2]};
+        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        if (len > static_cast<float>(kSmoothedSum)) {
+            const float inv = 1.0f / len;
+            s[0] *= inv, s[1] *= inv, s[2] *= inv;
+        }
+        for (int w = e.firstVertex; w >= 0; w = next_[static_cast<size_t>(w - vertexBase_)]) {
+            float* wn = n + 3 * static_cast<size_t>(w);
+            wn[0] = s[0], wn[1] = s[1], wn[2] = s[2];
+        }
+    });
+    table.clear();
+}
+
+void Mesher::clipQuadBand(const Band& band, const Rgb& rgb) {
+    const MeshPoint* c = corner_;
+    const double a = band.lo, b = band.hi;
     crossCount_ = 0;
     pieceCount_ = 0;
     bool below[4], above[4], inside[4];
@@ -428,40 +615,41 @@ void Mesher::clipQuadBand(const MeshPoint c[4], double a, double b, const Rgb& r
             split = !meanInside && !opposite;
         }
         if (split) {
-            addPoint(c[s]);
-            edgeCrossings(c[s], c[s1], a, b);
-            edgeCrossings(c[s3], c[s], a, b);
+            addCorner(s);
+            edgeCrossings(s, s1, band);
+            edgeCrossings(s3, s, band);
             flushPiece(rgb);
-            addPoint(c[s2]);
-            edgeCrossings(c[s2], c[s3], a, b);
-            edgeCrossings(c[s1], c[s2], a, b);
+            addCorner(s2);
+            edgeCrossings(s2, s3, band);
+            edgeCrossings(s1, s2, band);
             flushPiece(rgb);
         } else {
             for (int t = 0; t < 4; ++t) {
                 const int k = (s + t) & 3;
-                if (inside[k]) addPoint(c[k]);
-                edgeCrossings(c[k], c[(k + 1) & 3], a, b);
+                if (inside[k]) addCorner(k);
+                edgeCrossings(k, (k + 1) & 3, band);
             }
             flushPiece(rgb);
         }
     } else {
         // No corner in the band: a strip for each rise from below a to above b, from the
         // rising edge to the edge where the outline falls back below a.
+        const int la = band.number, lb = band.number + 1;
         for (int k = 0; k < 4 && !failed_; ++k) {
             const int k1 = (k + 1) & 3, k2 = (k + 2) & 3, k3 = (k + 3) & 3;
             if (!below[k] || !above[k1]) continue;
-            const MeshPoint* from;
-            const MeshPoint* to;
+            int from, to;
             if (below[k2]) {
-                from = &c[k2], to = &c[k1];
+                from = k2, to = k1;
             } else if (below[k3]) {
-                from = &c[k2], to = &c[k3];
+                from = k2, to = k3;
             } else {
-                from = &c[k], to = &c[k3];
+                from = k, to = k3;
             }
-            const MeshPoint strip[4] = {crossingPoint(c[k], c[k1], a), crossingPoint(c[k], c[k1], b),
-                                        crossingPoint(*from, *to, b), crossingPoint(*from, *to, a)};
-            for (const MeshPoint& pt : strip) addPoint(pt), record(pt);
+            crossing(k, k1, a, la, true);
+            crossing(k, k1, b, lb, true);
+            crossing(from, to, b, lb, true);
+            crossing(from, to, a, la, true);
             flushPiece(rgb);
         }
     }
@@ -477,30 +665,33 @@ void Mesher::addSegment(const MeshPoint& p, const MeshPoint& q) {
     if (!contours_->append(partline{p.x, p.y, p.z, q.x, q.y, q.z})) fail("cannot grow the contour list");
 }
 
-void Mesher::meshTriangle(const MeshPoint& p, const MeshPoint& q, const MeshPoint& r) {
-    const MeshPoint t[3] = {p, q, r};
-    const double zmin = std::min(std::min(p.z, q.z), r.z);
-    const double zmax = std::max(std::max(p.z, q.z), r.z);
+void Mesher::meshTriangle(int p, int q, int r) {
+    const int t[3] = {p, q, r};
+    const MeshPoint* c = corner_;
+    const double zmin = std::min(std::min(c[p].z, c[q].z), c[r].z);
+    const double zmax = std::max(std::max(c[p].z, c[q].z), c[r].z);
     for (int b = firstBand(zmin); b < bandsUsed_ && !failed_; ++b) {
         const Band& band = bands_[b];
         if (pastBand(band, zmax)) break;
         if (zmax < band.lo || band.hi < zmin) continue;
         const int i = band.number;  // triangles count bands from 0
         if (in_.firstLevel != -1 && i < in_.firstLevel) continue;
-        if (in_.lastLevel == -1 || i <= in_.lastLevel) clipTriangleBand(t, band.lo, band.hi, triangleRgb_[i]);
+        if (in_.lastLevel == -1 || i <= in_.lastLevel) clipTriangleBand(t, band, triangleRgb_[i]);
     }
 }
 
-void Mesher::clipTriangleBand(const MeshPoint t[3], double a, double b, const Rgb& rgb) {
+void Mesher::clipTriangleBand(const int t[3], const Band& band, const Rgb& rgb) {
+    const MeshPoint* c = corner_;
+    const double a = band.lo, b = band.hi;
     crossCount_ = 0;
     pieceCount_ = 0;
     int start = 0;
     for (int k = 2; k >= 0; --k)
-        if (t[k].z >= a && t[k].z <= b) start = k;
+        if (c[t[k]].z >= a && c[t[k]].z <= b) start = k;
     for (int s = 0; s < 3; ++s) {
         const int k = (start + s) % 3;
-        if (t[k].z >= a && t[k].z <= b) addPoint(t[k]);
-        edgeCrossings(t[k], t[(k + 1) % 3], a, b);
+        if (c[t[k]].z >= a && c[t[k]].z <= b) addCorner(t[k]);
+        edgeCrossings(t[k], t[(k + 1) % 3], band);
     }
     flushPiece(rgb);
     if (!in_.contoursWanted || !contours_ || failed_) return;
@@ -510,8 +701,8 @@ void Mesher::clipTriangleBand(const MeshPoint t[3], double a, double b, const Rg
         MeshPoint ends[2];
         int found = 0;
         for (int k = 0; k < 3 && found < 2; ++k) {
-            const MeshPoint& p = t[k];
-            const MeshPoint& q = t[(k + 1) % 3];
+            const MeshPoint& p = c[t[k]];
+            const MeshPoint& q = c[t[(k + 1) % 3]];
             const bool crosses = side == 0 ? (p.z < a) != (q.z < a) : (p.z > b) != (q.z > b);
             if (!crosses) continue;
             ends[found] = crossingPoint(p, q, level);
@@ -520,155 +711,6 @@ void Mesher::clipTriangleBand(const MeshPoint t[3], double a, double b, const Rg
         }
         if (found == 2) addSegment(ends[0], ends[1]);
     }
-}
-
-// A hash of a vertex position in which positions that compare equal as floats have equal
-// keys (-0 is folded into +0; NaN matches nothing anyway, whatever its key).
-inline uint32_t positionKey(const float* p) {
-    uint32_t b[3];
-    for (int k = 0; k < 3; ++k) {
-        const float f = p[k] + 0.0f;
-        std::memcpy(&b[k], &f, sizeof f);
-    }
-    uint32_t h = b[0] * 0x9E3779B1u ^ (b[1] * 0x85EBCA77u + 0x165667B1u) ^ (b[2] * 0xC2B2AE3Du + 0x27D4EB2Fu);
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 13;
-    return h;
-}
-
-bool Mesher::addKeys(int first, int end, KeySet* set) {
-    const size_t used = static_cast<size_t>(first - keyBase_);
-    const size_t need = static_cast<size_t>(end - keyBase_);
-    if (need > keyCapacity_) {
-        const size_t want = std::max(need, 2 * keyCapacity_);
-        std::unique_ptr<uint32_t[]> grown(new (std::nothrow) uint32_t[want]);
-        if (!grown) return false;
-        if (used) std::memcpy(grown.get(), keys_.get(), used * sizeof(uint32_t));
-        keys_ = std::move(grown);
-        keyCapacity_ = want;
-    }
-    const float* v = out_.vertices();
-    KeySet keys;
-    for (int p = first; p < end; ++p) {
-        const uint32_t key = positionKey(v + 3 * static_cast<size_t>(p));
-        keys_[static_cast<size_t>(p - keyBase_)] = key;
-        keys.add(key);
-    }
-    *set = keys;
-    return true;
-}
-
-void Mesher::dropKeysBefore(int vertex) {
-    const size_t drop = static_cast<size_t>(vertex - keyBase_);
-    const size_t keep = static_cast<size_t>(out_.vertexCount() - vertex);
-    if (drop && keep) std::memmove(keys_.get(), keys_.get() + drop, keep * sizeof(uint32_t));
-    keyBase_ = vertex;
-}
-
-// Merges two vertex normals: S = N(p) + N(q), normalised unless too short; both get S.
-inline void mergeNormals(float* __restrict n, size_t p, size_t q) {
-    float s[3] = {n[p] + n[q], n[p + 1] + n[q + 1], n[p + 2] + n[q + 2]};
-    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    if (len > static_cast<float>(kSmoothedSum)) {
-        const float inv = 1.0f / len;
-        s[0] *= inv, s[1] *= inv, s[2] *= inv;
-    }
-    for (int k = 0; k < 3; ++k) n[p + k] = n[q + k] = s[k];
-}
-
-inline bool samePosition(const float* v, size_t p, size_t q) {
-    return v[p] == v[q] && v[p + 1] == v[q + 1] && v[p + 2] == v[q + 2];
-}
-
-bool Mesher::smoothCell(int own0, int own1, int up0, int up1, KeySet up, int left0, int left1, KeySet left) {
-    constexpr int kLargeCell = 64;
-    if (!in_.exhaustiveWalk &&
-        (own1 - own0 > kLargeCell || up1 - up0 > kLargeCell || left1 - left0 > kLargeCell))
-        return smoothLargeCell(own0, own1, up0, up1, left0, left1);
-    const float* __restrict v = out_.vertices();
-    float* __restrict n = out_.normals();
-    const uint32_t* keys = keys_.get() - keyBase_;  // indexed by vertex number
-    // Matches are merged in a fixed order (the cell's later vertices, the cell below, the
-    // cell to the left), since each merge changes the normal the next one starts from.
-    // A neighbour whose key set cannot hold the vertex's key holds no match: skipped.
-    for (int p = own0; p < own1; ++p) {
-        const size_t at = 3 * static_cast<size_t>(p);
-        const uint32_t key = keys[p];
-        auto check = [&](int q) {
-            const size_t w = 3 * static_cast<size_t>(q);
-            if (samePosition(v, at, w)) mergeNormals(n, at, w);
-        };
-        auto scan = [&](int q0, int q1) {
-            int q = q0;
-#ifdef __SSE2__
-            // Four keys per compare; hits are taken in index order.
-            const __m128i want = _mm_set1_epi32(static_cast<int>(key));
-            for (; q + 4 <= q1; q += 4) {
-                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + q));
-                unsigned hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, want))));
-                while (hits) {
-                    check(q + __builtin_ctz(hits));
-                    hits &= hits - 1;
-                }
-            }
-#endif
-            for (; q < q1; ++q)
-                if (keys[q] == key) check(q);
-        };
-        scan(p + 1, own1);
-        if (up.mayHold(key)) scan(up0, up1);
-        if (left.mayHold(key)) scan(left0, left1);
-    }
-    return true;
-}
-
-bool Mesher::smoothLargeCell(int own0, int own1, int up0, int up1, int left0, int left1) {
-    const size_t ownN = static_cast<size_t>(own1 - own0);
-    const size_t upN = up1 > up0 ? static_cast<size_t>(up1 - up0) : 0;
-    const size_t leftN = left1 > left0 ? static_cast<size_t>(left1 - left0) : 0;
-    const size_t total = ownN + upN + leftN;
-    if (total > sortedCapacity_) {
-        const size_t want = std::max(total, 2 * sortedCapacity_);
-        sorted_.reset(new (std::nothrow) uint64_t[want]);
-        sortedCapacity_ = sorted_ ? want : 0;
-        if (!sorted_) return false;
-    }
-    const uint32_t* keys = keys_.get() - keyBase_;
-    // Each range as (key, vertex) pairs in key order, vertices ascending within a key:
-    // the matches of a vertex are then one run, met in the order a scan would meet them.
-    auto fill = [&](uint64_t* out, int q0, size_t count) {
-        for (size_t k = 0; k < count; ++k) {
-            const int q = q0 + static_cast<int>(k);
-            out[k] = (uint64_t(keys[q]) << 32) | static_cast<uint32_t>(q - keyBase_);
-        }
-        std::sort(out, out + count);
-    };
-    uint64_t* ownSorted = sorted_.get();
-    uint64_t* upSorted = ownSorted + ownN;
-    uint64_t* leftSorted = upSorted + upN;
-    fill(ownSorted, own0, ownN);
-    fill(upSorted, up0, upN);
-    fill(leftSorted, left0, leftN);
-
-    const float* __restrict v = out_.vertices();
-    float* __restrict n = out_.normals();
-    for (int p = own0; p < own1; ++p) {
-        const size_t at = 3 * static_cast<size_t>(p);
-        const uint64_t key = uint64_t(keys[p]) << 32;
-        auto run = [&](const uint64_t* list, size_t count, int after) {
-            const uint64_t from = key | static_cast<uint32_t>(after + 1 - keyBase_);
-            for (const uint64_t* e = std::lower_bound(list, list + count, from);
-                 e != list + count && (*e & 0xFFFFFFFF00000000ull) == key; ++e) {
-                const size_t w = 3 * (static_cast<size_t>(*e & 0xFFFFFFFFu) + static_cast<size_t>(keyBase_));
-                if (samePosition(v, at, w)) mergeNormals(n, at, w);
-            }
-        };
-        run(ownSorted, ownN, p);             // later vertices of the cell
-        run(upSorted, upN, keyBase_ - 1);    // every vertex of the cell below
-        run(leftSorted, leftN, keyBase_ - 1);
-    }
-    return true;
 }
 
 }  // namespace
@@ -735,7 +777,7 @@ bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, PartLineList* 
 
 int surfaceGrowthStep(int nx, int ny) {
     if (nx <= 0 || ny <= 0) return 1000000;
-    const long long step = 24LL * nx * ny;
+    const long long step = 4LL * nx * ny;
     return static_cast<int>(std::min(step, kMaxSurfaceGrowth));
 }
 
@@ -762,6 +804,62 @@ GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid
     d->needsCompile = 1;
     if (meshed) *meshed = ok;
     return d;
+}
+
+int coarseSurfaceStep(long long triangles, long long budget) {
+    if (budget <= 0 || triangles <= budget) return 0;
+    int k = std::max(2, static_cast<int>(std::sqrt(static_cast<double>(triangles) / static_cast<double>(budget))));
+    while (static_cast<double>(triangles) / (static_cast<double>(k) * k) > static_cast<double>(budget)) ++k;
+    return k;
+}
+
+bool buildCoarseSurface(const SurfaceMeshInput& grid, int step, GDrawable& out) {
+    out.clearGeometry();
+    out.kind = kDrawableTriangles;
+    out.needsCompile = 1;
+    const int nx = grid.nx, ny = grid.ny;
+    if (step < 2 || nx < 2 || ny < 2 || grid.nxp != nx + 2 || !grid.x || !grid.y || !grid.values || !grid.mask) {
+        setLastError("Surface: malformed coarse mesh input");
+        return false;
+    }
+    // Coarse node c sits on fine node min(c * step, n - 1); the padded ring is the fine one.
+    const int cx = (nx - 2) / step + 2, cy = (ny - 2) / step + 2;
+    auto fine = [step](int c, int n) { return std::min(c * step, n - 1); };
+    std::vector<double> x, y, values;
+    std::vector<int> mask;
+    try {
+        x.resize(static_cast<size_t>(cx) + 2);
+        y.resize(static_cast<size_t>(cy) + 2);
+        values.assign(static_cast<size_t>(cx + 2) * (cy + 2), 0.0);
+        mask.assign(values.size(), 0);
+    } catch (const std::bad_alloc&) {
+        setLastError("Surface: cannot allocate the coarse grid: out of memory");
+        return false;
+    }
+    x[0] = grid.x[0], x[cx + 1] = grid.x[nx + 1];
+    y[0] = grid.y[0], y[cy + 1] = grid.y[ny + 1];
+    for (int i = 0; i < cx; ++i) x[i + 1] = grid.x[fine(i, nx) + 1];
+    for (int j = 0; j < cy; ++j) y[j + 1] = grid.y[fine(j, ny) + 1];
+    const size_t fineRow = static_cast<size_t>(grid.nxp), coarseRow = static_cast<size_t>(cx) + 2;
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            const size_t from = static_cast<size_t>(fine(i, nx)) + 1 + (static_cast<size_t>(fine(j, ny)) + 1) * fineRow;
+            const size_t to = static_cast<size_t>(i) + 1 + (static_cast<size_t>(j) + 1) * coarseRow;
+            values[to] = grid.values[from];
+            mask[to] = grid.mask[from];
+        }
+    SurfaceMeshInput in = grid;
+    in.nx = cx, in.ny = cy, in.nxp = cx + 2;
+    in.x = x.data(), in.y = y.data(), in.values = values.data(), in.mask = mask.data();
+    // The coarse cells that hold the fine window's first and last cells.
+    auto cell = [step](int c) { return c <= 0 ? c : c / step; };
+    in.firstColumn = cell(grid.firstColumn), in.lastColumn = cell(grid.lastColumn);
+    in.firstRow = cell(grid.firstRow), in.lastRow = cell(grid.lastRow);
+    in.contoursWanted = false;
+    out.vertexGrowth = out.indexGrowth = surfaceGrowthStep(cx, cy);
+    const bool ok = buildSurface(in, out, nullptr);
+    out.trim();
+    return ok;
 }
 
 }  // namespace kv

@@ -1,6 +1,11 @@
 // surface_mesher.h - cuts each grid cell into the colour bands of a level list, appends the
 // pieces as coloured, smoothly lit triangles to the "Surface" drawable, and records where
 // the cell edges cross the band bounds as contour segments. Plain memory work, no GL.
+//
+// Each grid node and each crossing of a level with a cell edge becomes one vertex per
+// colour: the pieces of one band in neighbouring cells index the same vertices. A vertex's
+// normal is the normalised sum of the normals of every piece, of any band, that meets at
+// its point.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +63,12 @@ struct SurfaceMeshInput {
     // cut into very many bands fails cleanly instead of exhausting the memory.
     long long vertexBudget = 0;
 
-    // Test hook: the plain walk (every band of every cell, normals smoothed by scanning
-    // whole neighbour ranges) instead of the shortcuts. The output is the same either way.
+    // Test hook: the plain walk (every band of every cell) instead of the band shortcuts.
+    // The output is the same either way.
     bool exhaustiveWalk = false;
+    // Test hook: every piece gets vertices of its own carrying its flat normal, unsmoothed.
+    // The triangles are the same as with shared vertices; tests compare the two.
+    bool separateVertices = false;
 };
 
 // A point in data units; z is the value, which is also the height.
@@ -95,8 +103,10 @@ bool addPolygon(GDrawable& drawable, const MeshPoint* points, int m, Color color
 // holds whole polygons only.
 bool buildSurface(const SurfaceMeshInput& in, GDrawable& surface, PartLineList* contours);
 
-// Growth step of the surface arrays: 24 floats per cell, so most grids mesh with one
-// allocation; 1,000,000 without a grid; capped so the step stays far inside int.
+// First growth step of the surface arrays, in floats and ints: 4 per cell, room for the
+// one or so vertex per cell of a smooth field in a few bands and for a good part of its
+// indices (the arrays double past it); 1,000,000 without a grid; capped so the step stays
+// far inside int.
 int surfaceGrowthStep(int nx, int ny);
 
 // The "Surface" layer: creates or replaces the drawable of that name (kind 12, lit, fill
@@ -106,5 +116,16 @@ int surfaceGrowthStep(int nx, int ny);
 // *meshed (when given) tells whether the whole mesh was built.
 GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid, int fill,
                              PartLineList& contours, bool* meshed = nullptr);
+
+// The node step of the coarse surface drawn while the view moves: 0 when a surface of
+// `triangles` triangles fits the budget (no coarse surface), else the smallest step k >= 2
+// whose coarse mesh, about triangles / k^2, fits it.
+int coarseSurfaceStep(long long triangles, long long budget);
+
+// The coarse surface: every k-th node of `grid` in each direction (the last row and column
+// always kept, so it spans the same box), meshed in the same bands, colours, windows and
+// mapping, without contours. `out` is emptied first and keeps its GL objects; it takes the
+// full surface's drawing attributes when drawn. False with a reason as buildSurface.
+bool buildCoarseSurface(const SurfaceMeshInput& grid, int step, GDrawable& out);
 
 }  // namespace kv

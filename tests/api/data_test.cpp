@@ -63,6 +63,10 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
     double x[] = {0, 1}, y[] = {0, 1}, z[] = {1, 2, 3, 4};
     ASSERT_EQ(KvSetGrid(2, 2, x, y, z, nullptr), 0);
     const std::string notAGrid = writeFile("kv_data_bad", "columns: none\n");
+    const std::string empty = writeFile("kv_data_empty", "");
+    const std::string passwd = writeFile("kv_data_passwd", "root:x:0:0:root:/root:/bin/bash\n");
+    const std::string bmp = writeFile("kv_data_bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 18));
+    const std::string hugeY = writeFile("kv_data_inf", "2\n0 1\n2\n0 1e400\n1\n2\n3\n4\n");
     struct Case {
         const char* name;
         int expected;
@@ -71,7 +75,11 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
         {"null path", -1, [] { return KvLoadGrid(nullptr); }},
         {"missing file", -1, [] { return KvLoadGrid("/nonexistent/file.grd"); }},
         {"a directory", -1, [] { return KvLoadGrid("/tmp"); }},
-        {"no grid in the file", 0, [&] { return KvLoadGrid(notAGrid.c_str()); }},
+        {"no grid in the file", -1, [&] { return KvLoadGrid(notAGrid.c_str()); }},
+        {"empty file", -1, [&] { return KvLoadGrid(empty.c_str()); }},
+        {"password file", -1, [&] { return KvLoadGrid(passwd.c_str()); }},
+        {"BMP file", -1, [&] { return KvLoadGrid(bmp.c_str()); }},
+        {"infinite y coordinate", -1, [&] { return KvLoadGrid(hugeY.c_str()); }},
         {"zero columns", -1, [&] { return KvSetGrid(0, 2, x, y, z, nullptr); }},
         {"negative rows", -1, [&] { return KvSetGrid(2, -1, x, y, z, nullptr); }},
         {"null x", -1, [&] { return KvSetGrid(2, 2, nullptr, y, z, nullptr); }},
@@ -80,6 +88,7 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
+        EXPECT_STRNE(KvGetLastError(), "") << c.name;
         int nx = 0, ny = 0;
         ASSERT_EQ(KvGridGetSize(&nx, &ny), 0) << c.name;
         EXPECT_EQ(nx, 2) << c.name;
@@ -87,7 +96,7 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
         ASSERT_EQ(KvGridGetMinMaxValues(&lo, &hi), 0);
         EXPECT_EQ(hi, 4) << c.name;
     }
-    std::remove(notAGrid.c_str());
+    for (const std::string& path : {notAGrid, empty, passwd, bmp, hugeY}) std::remove(path.c_str());
 }
 
 TEST_F(DataTest, ColourCallsActOnTheGridScaleAndReadBack) {
@@ -154,6 +163,14 @@ TEST_F(DataTest, PointsLoadAppendAndSetReplaces) {
     EXPECT_EQ(v->points.count(), 4 * 3);
     EXPECT_STREQ(v->pointsPath, path.c_str());
     v->dropUser();
+    const std::string noPoints = writeFile("kv_data_no_points", "x y z\n1 2\n");
+    EXPECT_EQ(KvLoadPoints(noPoints.c_str()), -1);
+    EXPECT_NE(std::string(KvGetLastError()).find("no point line"), std::string::npos) << KvGetLastError();
+    v = kv::theApp().useCurrent();
+    EXPECT_EQ(v->points.count(), 4 * 3) << "the list stays";
+    EXPECT_STREQ(v->pointsPath, path.c_str()) << "and so does the path it came from";
+    v->dropUser();
+    std::remove(noPoints.c_str());
     EXPECT_EQ(KvLoadPoints("/nonexistent.pts"), -1);
     EXPECT_EQ(KvLoadPoints(nullptr), -1);
     EXPECT_EQ(KvLoadPoints(std::string(600, 'a').c_str()), -1);

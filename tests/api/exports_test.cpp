@@ -67,7 +67,7 @@ TEST(SharedObject, ProcAddressResolvesEveryPlainAndDecoratedName) {
         EXPECT_EQ(getProc(n.decorated), plain) << n.decorated;
         resolved += 2;
     }
-    EXPECT_EQ(resolved, 238);  // the 117, KvGetLastError and KvImageSaveNow
+    EXPECT_EQ(resolved, 240);  // the 117, KvGetLastError, KvImageSaveNow and KvSetAntialiasing
     const char* unknown[] = {"", "Kv", "KvLoadGrid@4", "_KvLoadGrid@8", "_KvLoadGrid", "kvloadgrid", "dlopen"};
     for (const char* name : unknown) EXPECT_EQ(getProc(name), nullptr) << name;
     EXPECT_EQ(getProc(nullptr), nullptr);

@@ -217,6 +217,31 @@ TEST(AutoLevels, NonFiniteRangeChangesNothing) {
     }
 }
 
+// Values near the largest double: round levels would widen, step or sum past it and give
+// infinite levels, which the legend and the mesher cannot place. The levels stay finite,
+// ordered and hold the data.
+TEST(AutoLevels, ValuesNearTheLargestDoubleGiveFiniteLevels) {
+    constexpr double kMax = 1.7976931348623157e308;
+    const struct {
+        const char* name;
+        double lo, hi;
+    } cases[] = {{"constant at the lowest double", -kMax, -kMax},
+                 {"constant near the largest", 1.7e308, 1.7e308},
+                 {"span wider than the largest double", -1e308, 1e308},
+                 {"whole double range", -kMax, kMax},
+                 {"top near the largest", 0.0, 1.7e308}};
+    for (const auto& c : cases) {
+        auto s = makeScale();
+        s->AutoLevels(c.lo, c.hi);
+        const int n = s->colorsCount();
+        ASSERT_GE(n, 1) << c.name;
+        for (int i = 0; i <= n; ++i) ASSERT_TRUE(std::isfinite(s->levels()[i])) << c.name << " level " << i;
+        for (int i = 0; i < n; ++i) EXPECT_LE(s->levels()[i], s->levels()[i + 1]) << c.name << " level " << i;
+        EXPECT_LE(s->levels()[0], c.lo) << c.name;
+        EXPECT_GE(s->levels()[n], c.hi) << c.name;
+    }
+}
+
 // A constant field must still have a band to be drawn in: the levels bracket its value with
 // room on both sides, and the value's band is an inner one, not an end band.
 TEST(AutoLevels, ConstantRangeGetsLevelsAroundTheValue) {

@@ -1,17 +1,18 @@
-// Grid text file: the layout rules, blank nodes, refusals and resource bounds.
+// Grid text file: the layout rules, blank nodes, long lines, refusals and resource bounds.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "field/grid_file.h"
+#include "field/line_reader.h"
 #include "temp_dir.h"
 
 namespace {
 
-using kv::GridArrays;
 using kv::LoadResult;
 using namespace std::string_literals;
 constexpr double B = kv::FieldGrid::kBlankValue;
@@ -24,8 +25,43 @@ struct GridCase {
     std::vector<double> values;  // row order, row 0 first; B for a blank node
 };
 
+// The input nodes of a grid (the padding ring left out), as the file gave them.
+struct InputNodes {
+    std::vector<double> x, y, values;
+    std::vector<int> valid;
+};
+InputNodes inputNodes(const kv::FieldGrid& g) {
+    InputNodes n;
+    const kv::GridSize size = g.Size();
+    n.x.assign(g.x() + 1, g.x() + 1 + size.nx);
+    n.y.assign(g.y() + 1, g.y() + 1 + size.ny);
+    for (int j = 1; j <= size.ny; ++j) {
+        for (int i = 1; i <= size.nx; ++i) {
+            n.values.push_back(g.values()[g.NodeIndex(i, j)]);
+            n.valid.push_back(g.mask()[g.NodeIndex(i, j)] != 0);
+        }
+    }
+    return n;
+}
+
+void expectGrid(const std::string& path, const GridCase& c) {
+    std::unique_ptr<kv::FieldGrid> grid;
+    ASSERT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::Ok) << c.name << ": " << kv::lastError();
+    ASSERT_TRUE(grid) << c.name;
+    EXPECT_EQ(grid->Size().nx, c.nx) << c.name;
+    ASSERT_EQ(grid->Size().ny, c.ny) << c.name;
+    const InputNodes n = inputNodes(*grid);
+    EXPECT_EQ(n.x, c.x) << c.name;
+    EXPECT_EQ(n.y, c.y) << c.name;
+    ASSERT_EQ(c.values.size(), n.values.size()) << c.name;
+    for (size_t k = 0; k < c.values.size(); ++k) {
+        EXPECT_EQ(n.values[k], c.values[k]) << c.name << " node " << k;
+        EXPECT_EQ(n.valid[k], c.values[k] == B ? 0 : 1) << c.name << " node " << k;
+    }
+}
+
 TEST(GridFile, ReadsTheLayout) {
-    const std::string longLine = "5" + std::string(10238, ' ') + "7\n";  // 10240 characters
+    const std::string longLine = "5" + std::string(10238, ' ') + "7\n";  // 10241 characters
     const GridCase cases[] = {
         {"plain 3 x 2: top row first", "3\n0 1 2\n2\n10 20\n1\n2\n3\n4\n5\n6\n", 3, 2,
          {0, 1, 2}, {10, 20}, {4, 5, 6, 1, 2, 3}},
@@ -50,26 +86,13 @@ TEST(GridFile, ReadsTheLayout) {
         {"file ends early: the rest are holes", "2\n0 1\n2\n0 1\n1\n2\n3\n", 2, 2, {0, 1},
          {0, 1}, {3, B, 1, 2}},
         {"no value lines at all", "2\n0 1\n1\n0\n", 2, 1, {0, 1}, {0}, {B, B}},
-        {"a long line arrives in pieces", "2\n0 1\n1\n0\n" + longLine, 2, 1, {0, 1}, {0},
-         {5, 7}},
-        {"numbers cut at a piece boundary", "3\n" + std::string(10237, ' ') + "123 4\n1\n0\n1\n2\n3\n",
-         3, 1, {12, 3, 4}, {0}, {1, 2, 3}},
+        {"a long value line is one node", "2\n0 1\n1\n0\n" + longLine + "8\n", 2, 1, {0, 1}, {0},
+         {5, 8}},
+        {"a number across the old 10239-character piece", "3\n" + std::string(10237, ' ') + "123 4 5\n1\n0\n1\n2\n3\n",
+         3, 1, {123, 4, 5}, {0}, {1, 2, 3}},
     };
     kvtest::TempDir dir;
-    for (const auto& c : cases) {
-        const std::string path = dir.write("case.grd", c.text);
-        GridArrays a;
-        ASSERT_EQ(kv::readGridFile(path.c_str(), &a), LoadResult::Ok) << c.name;
-        EXPECT_EQ(a.nx, c.nx) << c.name;
-        EXPECT_EQ(a.ny, c.ny) << c.name;
-        EXPECT_EQ(a.x, c.x) << c.name;
-        EXPECT_EQ(a.y, c.y) << c.name;
-        ASSERT_EQ(c.values.size(), size_t(c.nx) * c.ny) << c.name;
-        for (size_t k = 0; k < c.values.size(); ++k) {
-            EXPECT_EQ(a.values[k], c.values[k]) << c.name << " node " << k;
-            EXPECT_EQ(a.mask[k], c.values[k] == B ? 0 : 1) << c.name << " node " << k;
-        }
-    }
+    for (const auto& c : cases) expectGrid(dir.write("case.grd", c.text), c);
 }
 
 struct NoGridCase {
@@ -92,15 +115,21 @@ TEST(GridFile, EndsWithoutAGrid) {
         {"row count not a number", "2\n0 1\nrows\n0\n"},
         {"zero rows", "2\n0 1\n0\n"},
         {"too few y", "2\n0 1\n3\n0 1\n"},
-        {"non-finite coordinate", "2\n0 1e999\n1\n0\n1\n2\n"},
+        {"non-finite x coordinate", "2\n0 1e999\n1\n0\n1\n2\n"},
+        {"non-finite y coordinate", "2\n0 1\n2\n-1e400 0\n1\n2\n3\n4\n"},
+        {"padding overflows", "2\n-1.7e308 1.7e308\n1\n0\n1\n2\n"},
+        {"password file", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n"},
+        {"BMP header", "BM6\x03\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s},
         {"huge column count, two coordinates", "2000000000\n0 1\n"},
     };
     kvtest::TempDir dir;
     for (const auto& c : cases) {
         const std::string path = dir.write("case.grd", c.text);
         std::unique_ptr<kv::FieldGrid> grid;
+        kv::clearLastError();
         EXPECT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::NoGrid) << c.name;
         EXPECT_FALSE(grid) << c.name;
+        EXPECT_STRNE(kv::lastError(), "") << c.name;
     }
 }
 
@@ -110,18 +139,17 @@ TEST(GridFile, NodeCountBeyondTheLimitIsRefusedBeforeTheValues) {
     text += "10000\n0\n1\n";
     kvtest::TempDir dir;
     const std::string path = dir.write("big.grd", text);
-    GridArrays a;
-    EXPECT_EQ(kv::readGridFile(path.c_str(), &a), LoadResult::NoGrid);
+    std::unique_ptr<kv::FieldGrid> grid;
+    EXPECT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::NoGrid);
     EXPECT_NE(std::string(kv::lastError()).find("limit"), std::string::npos) << kv::lastError();
-    EXPECT_FALSE(a.values);
 }
 
 TEST(GridFile, CannotOpen) {
     kvtest::TempDir dir;
-    GridArrays a;
-    EXPECT_EQ(kv::readGridFile(nullptr, &a), LoadResult::CannotOpen);
-    EXPECT_EQ(kv::readGridFile((dir.path() + "/missing.grd").c_str(), &a), LoadResult::CannotOpen);
-    EXPECT_EQ(kv::readGridFile(dir.path().c_str(), &a), LoadResult::CannotOpen);  // a directory
+    std::unique_ptr<kv::FieldGrid> grid;
+    EXPECT_EQ(kv::loadGridFile(nullptr, &grid), LoadResult::CannotOpen);
+    EXPECT_EQ(kv::loadGridFile((dir.path() + "/missing.grd").c_str(), &grid), LoadResult::CannotOpen);
+    EXPECT_EQ(kv::loadGridFile(dir.path().c_str(), &grid), LoadResult::CannotOpen);  // a directory
 }
 
 TEST(GridFile, FailedLoadKeepsTheCallersGrid) {
@@ -148,11 +176,56 @@ TEST(GridFile, ClaimedCountsDoNotDriveAllocations) {
     const std::string path = dir.write("huge.grd", "20000000\n0 1\n");
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    GridArrays a;
-    EXPECT_EQ(kv::readGridFile(path.c_str(), &a), LoadResult::NoGrid);
+    std::unique_ptr<kv::FieldGrid> grid;
+    EXPECT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::NoGrid);
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes of peak growth";
-    EXPECT_TRUE(a.x.empty());
+}
+
+// One physical line is one line however long it is: a coordinate line of 40000 numbers of
+// varied widths puts a number across every boundary a buffer could have (the 10239 characters
+// of a fixed line read, the reader's chunk, its growth), and a value line as long keeps only
+// its first token. Every coordinate must come back in place.
+TEST(GridFile, LongLinesKeepEveryToken) {
+    constexpr int nx = 40000;
+    std::string text = std::to_string(nx) + "\n";
+    std::vector<double> x;
+    for (int i = 0; i < nx; ++i) {
+        x.push_back(i * 1.25 + (i % 7) * 1000.0);  // 1 to 9 characters
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", x.back());
+        text += number;
+        text += i % 5 == 4 ? ", " : " ";
+    }
+    text += "\n1\n0\n";
+    text += "42" + std::string(300000, ' ') + "43 44\n";  // one node, 300002 characters
+    for (int i = 1; i < nx; ++i) text += std::to_string(i) + "\n";
+    kvtest::TempDir dir;
+    const std::string path = dir.write("long.grd", text);
+    std::unique_ptr<kv::FieldGrid> grid;
+    ASSERT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::Ok) << kv::lastError();
+    const InputNodes n = inputNodes(*grid);
+    ASSERT_EQ(n.x.size(), x.size());
+    int wrong = 0;
+    for (int i = 0; i < nx; ++i) wrong += n.x[i] != x[i];
+    EXPECT_EQ(wrong, 0) << "coordinates out of place";
+    ASSERT_EQ(n.values.size(), size_t(nx));
+    EXPECT_EQ(n.values[0], 42);
+    EXPECT_EQ(n.values[1], 1);
+    EXPECT_EQ(n.values[nx - 1], nx - 1);
+}
+
+// A line beyond the reader's limit is refused with a reason rather than read into an ever
+// larger buffer or cut into lines.
+TEST(GridFile, LineBeyondTheLimitGivesNoGrid) {
+    std::string text = "1\n0\n1\n0\n";
+    text += std::string(kv::kMaxLineLength + 10, '7');
+    kvtest::TempDir dir;
+    const std::string path = dir.write("huge_line.grd", text);
+    std::unique_ptr<kv::FieldGrid> grid;
+    EXPECT_EQ(kv::loadGridFile(path.c_str(), &grid), LoadResult::NoGrid);
+    EXPECT_FALSE(grid);
+    EXPECT_NE(std::string(kv::lastError()).find("longer than"), std::string::npos) << kv::lastError();
 }
 
 }  // namespace

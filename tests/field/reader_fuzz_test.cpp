@@ -58,20 +58,6 @@ std::string mutate(const std::string& text, std::mt19937& random) {
     return s;
 }
 
-void expectWellFormed(const kv::GridArrays& a, const std::string& text) {
-    ASSERT_GE(a.nx, 1) << text;
-    ASSERT_GE(a.ny, 1) << text;
-    ASSERT_EQ(a.x.size(), size_t(a.nx)) << text;
-    ASSERT_EQ(a.y.size(), size_t(a.ny)) << text;
-    ASSERT_TRUE(a.values && a.mask) << text;
-    for (int64_t k = 0; k < int64_t(a.nx) * a.ny; ++k) {
-        ASSERT_TRUE(a.mask[k] == 0 || a.mask[k] == 1) << text;
-        if (a.mask[k] == 0) {
-            ASSERT_EQ(a.values[k], FieldGrid::kBlankValue) << text;
-        }
-    }
-}
-
 void expectWellFormed(const FieldGrid& g, const std::string& text) {
     ASSERT_EQ(g.nodeCount(), g.nxp() * g.nyp()) << text;
     bool any = false;
@@ -103,16 +89,14 @@ TEST(ReaderFuzz, MutatedGridFilesGiveNoGridOrAWellFormedOne) {
         std::string text = mutate(kGrid, random);
         if (round % 3 == 0) text = mutate(text, random);
         const std::string path = dir.write("fuzz.grd", text);
-        kv::GridArrays a;
-        const kv::LoadResult result = kv::readGridFile(path.c_str(), &a);
-        ASSERT_NE(result, kv::LoadResult::CannotOpen);
-        if (result == kv::LoadResult::NoGrid) continue;
-        expectWellFormed(a, text);
         std::unique_ptr<FieldGrid> grid;
-        if (kv::loadGridFile(path.c_str(), &grid) != kv::LoadResult::Ok) continue;
+        const kv::LoadResult result = kv::loadGridFile(path.c_str(), &grid);
+        ASSERT_NE(result, kv::LoadResult::CannotOpen);
+        if (result == kv::LoadResult::NoGrid) {
+            ASSERT_FALSE(grid) << text;
+            continue;
+        }
         ASSERT_TRUE(grid);
-        EXPECT_EQ(grid->Size().nx, a.nx);
-        EXPECT_EQ(grid->Size().ny, a.ny);
         expectWellFormed(*grid, text);
         grid->autoLevels();
         const kv::ColorScale& scale = grid->colorScale();
@@ -130,7 +114,8 @@ TEST(ReaderFuzz, MutatedPointsFilesHoldWholeTriples) {
         const std::string text = mutate(kPoints, random);
         const std::string path = dir.write("fuzz.pts", text);
         kv::DoubleArray points;
-        ASSERT_TRUE(kv::loadPointsFile(path.c_str(), &points));
+        const bool loaded = kv::loadPointsFile(path.c_str(), &points);
+        EXPECT_EQ(loaded, points.count() > 0) << text;
         EXPECT_EQ(points.count() % 3, 0) << text;
     }
 }

@@ -150,6 +150,50 @@ TEST_F(AxesViewTest, TheAxesCrossShowsItsThreeColouredHalfAxes) {
     EXPECT_EQ(f.count(crossBlue) + f.count(crossRed) + f.count(crossGreen), 0);
 }
 
+// Seen from straight above, the X half-axis is a horizontal line and the Y half-axis a
+// vertical one, both one pixel thick, and the Z axis points at the eye: any ink across a
+// line, and any green at all, is a letter.
+TEST_F(AxesViewTest, TheCrossCarriesItsLetters) {
+    struct Ink {
+        int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, n = 0;
+    };
+    auto inkOf = [](const Frame& f, int r0, int g0, int b0) {
+        Ink ink;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const auto p = f.at(x, y);
+                if (std::abs(p[0] - r0) >= 8 || std::abs(p[1] - g0) >= 8 || std::abs(p[2] - b0) >= 8) continue;
+                ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+                ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+                ++ink.n;
+            }
+        return ink;
+    };
+    ASSERT_EQ(KvAxesSetShow(1), 0);
+    const Ink z = inkOf(paintAndRead(), 0, 204, 0);
+    EXPECT_GT(z.n, 8) << "the letter Z where its axis meets the eye";
+    EXPECT_LT(z.maxX - z.minX, 20);
+    EXPECT_LT(z.maxY - z.minY, 20);
+
+    // The ends of X and Y lie outside the window and under the sloping surface: a surface
+    // flat at the bottom of the box and a parallel projection at half size bring them in.
+    ASSERT_EQ(kvtest::setGridFrom(21, 21, [](double x, double y) { return x + y == 0 ? 1.0 : 0.0; }), 0);
+    ASSERT_EQ(KvSetPerspective(0), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    ASSERT_EQ(KvSetZoom(0.5), 0);
+    const Frame f = paintAndRead();
+    const Ink x = inkOf(f, 0, 0, 255), y = inkOf(f, 255, 0, 0);
+    ASSERT_GT(x.n, 40);
+    ASSERT_GT(y.n, 40);
+    EXPECT_GT(x.maxX - x.minX, 5 * (x.maxY - x.minY)) << "X runs across the view";
+    EXPECT_GE(x.maxY - x.minY, 5) << "the letter X stands across its line";
+    EXPECT_GT(y.maxY - y.minY, 5 * (y.maxX - y.minX)) << "Y runs up the view";
+    EXPECT_GE(y.maxX - y.minX, 4) << "the letter Y stands across its line";
+    // Each letter at its axis's positive end: X right of the middle, Y above it.
+    EXPECT_GT(x.maxX, kSize * 3 / 4);
+    EXPECT_LT(y.minY, kSize / 4);
+}
+
 TEST_F(AxesViewTest, SavedImagesCarryTheLabels) {
     ASSERT_EQ(KvBoxSetShow(1), 0);
     ASSERT_EQ(KvImageSetSize(500, 400), 0);

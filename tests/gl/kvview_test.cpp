@@ -106,6 +106,86 @@ TEST(KvViewTool, BoxTicksAndAxesCrossOptions) {
     }
 }
 
+// The legend and title options, each seen as the pixels that differ from a render without
+// it: the legend at the right edge or the left, gone with --no-legend; title lines centred
+// at the top; a legend title above the bar; fewer legend decimals, narrower labels.
+TEST(KvViewTool, LegendAndTitleOptions) {
+    const std::string out = ::testing::TempDir() + "kvview_legend" + std::to_string(getpid()) + ".png";
+    const std::string sample = std::string(KV_EXAMPLES) + "/sample.grd --out " + out + " --size 320x240 ";
+    struct Image {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+    };
+    auto render = [&](const std::string& options) {
+        Image image;
+        EXPECT_EQ(runKvview(sample + options), 0) << options;
+        EXPECT_TRUE(kv::readImageFile(out.c_str(), &image.rgba, &image.w, &image.h)) << options;
+        std::remove(out.c_str());
+        return image;
+    };
+    struct Extent {
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+    };
+    auto difference = [](const Image& a, const Image& b) {
+        Extent e;
+        if (a.rgba.size() != b.rgba.size()) return e;
+        for (int y = 0; y < a.h; ++y)
+            for (int x = 0; x < a.w; ++x) {
+                const size_t i = (size_t(y) * a.w + x) * 4;
+                if (a.rgba[i] == b.rgba[i] && a.rgba[i + 1] == b.rgba[i + 1] && a.rgba[i + 2] == b.rgba[i + 2])
+                    continue;
+                e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
+                ++e.count;
+            }
+        return e;
+    };
+    const Image bare = render("--no-legend");
+    ASSERT_EQ(bare.w, 320);
+
+    const Extent right = difference(render(""), bare);
+    ASSERT_GT(right.count, 200) << "the legend shows by default";
+    EXPECT_GT(right.left, 240);
+    EXPECT_GE(right.right, 300);
+
+    const Extent left = difference(render("--legend-position left"), bare);
+    ASSERT_GT(left.count, 200);
+    EXPECT_LT(left.right, 80);
+
+    const Extent title = difference(render("--no-legend --title Field --title2 \"second line\""), bare);
+    ASSERT_GT(title.count, 30);
+    EXPECT_LT(title.bottom, 50);
+    EXPECT_NEAR((title.left + title.right) / 2.0, 160.0, 4);
+    const Extent oneLine = difference(render("--no-legend --title Field"), bare);
+    EXPECT_GT(title.bottom, oneLine.bottom + 5) << "the second line lies below the first";
+    const Extent third = difference(render("--no-legend --title3 Third"), bare);
+    ASSERT_GT(third.count, 30) << "a third line alone";
+
+    const Image legend = render("");
+    const Extent legendTitle = difference(render("--legend-title Metres"), legend);
+    ASSERT_GT(legendTitle.count, 30);
+    EXPECT_LT(legendTitle.top, right.top + 20) << "the title stands above the bar";
+    const Extent fewer = difference(render("--legend-decimals 0"), bare);
+    ASSERT_GT(fewer.count, 200);
+    EXPECT_GT(fewer.left, right.left) << "shorter labels, a narrower legend";
+
+    struct Refusal {
+        const char* options;
+        const char* message;
+    } refusals[] = {
+        {"--legend-position top", "--legend-position wants left or right"},
+        {"--legend-decimals 16", "--legend-decimals wants a number from 0 to 15"},
+        {"--legend-decimals x", "--legend-decimals"},
+        {"--legend-title", "needs a value"},
+        {"--title2", "needs a value"},
+    };
+    for (const Refusal& r : refusals) {
+        std::string errors;
+        EXPECT_EQ(runKvview(sample + r.options, &errors), 2) << r.options;
+        EXPECT_NE(errors.find(r.message), std::string::npos) << r.options << ": " << errors;
+    }
+}
+
 TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
     const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
     const std::string scratch = ::testing::TempDir() + "kvview_cases" + std::to_string(getpid());
@@ -141,7 +221,8 @@ TEST(KvViewTool, RefusesBadOptionsAndUnreadableFiles) {
         {"image neither PNG nor BMP", grid + " --out view.jpg", 2, "must end in .png or .bmp"},
         {"image without extension", grid + " --out view", 2, "must end in .png or .bmp"},
         {"extension only in a folder name", grid + " --out out.png/view", 2, "must end in .png or .bmp"},
-        {"not a grid", std::string(KV_EXAMPLES) + "/sample.pts --out /tmp/kv_never.png", 1, "holds no grid"},
+        {"not a grid", std::string(KV_EXAMPLES) + "/sample.pts --out /tmp/kv_never.png", 1,
+         "cannot read grid file " + std::string(KV_EXAMPLES) + "/sample.pts: Grid file: bad column count"},
         {"missing picture file", grid + " --picture /nonexistent.png --out x.png", 1,
          "cannot read picture file /nonexistent.png: No such file or directory"},
         {"picture that is not one", grid + " --picture " + grid + " --out /tmp/kv_never.png", 1,

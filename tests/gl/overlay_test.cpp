@@ -1,204 +1,84 @@
-// The colour bar legend and the title block on screen (headless backend) and in saved images.
-// Overlay pixels are found as the pixels that change when the overlay is switched off.
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
-
-#include "glwindow/image_file.h"
+// The colour bar legend and the title block on the headless backend, on screen and in saved
+// images; the legend's title and font calls through the exports.
 #include "support/view_fixture.h"
 
-using kvtest::Frame;
-using kvtest::setGridFrom;
+namespace {
+using OverlayView = kvtest::ShownView;
+}  // namespace
+
+#include "support/overlay_cases.h"
 
 namespace {
 
-struct Pixel {
-    int x, y;
-    std::array<int, 3> rgb;
-};
-
-std::vector<Pixel> changed(const Frame& with, const Frame& without) {
-    std::vector<Pixel> out;
-    EXPECT_EQ(with.rgba.size(), without.rgba.size());
-    if (with.rgba.size() != without.rgba.size()) return out;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x)
-            if (with.at(x, y) != without.at(x, y)) out.push_back({x, y, with.at(x, y)});
-    return out;
-}
-
-struct Box {
-    int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
-    int count = 0;
-    void add(int x, int y) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-        ++count;
-    }
-};
-
-Box boxOf(const std::vector<Pixel>& px, const std::array<int, 3>& colour) {
-    Box b;
-    for (const Pixel& p : px)
-        if (p.rgb == colour) b.add(p.x, p.y);
-    return b;
-}
-
-Box darkBox(const std::vector<Pixel>& px) {
-    Box b;
-    for (const Pixel& p : px)
-        if (p.rgb[0] < 100 && p.rgb[1] < 100 && p.rgb[2] < 100) b.add(p.x, p.y);
-    return b;
-}
-
-constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
-
-class OverlayTest : public kvtest::ShownView {
-protected:
-    void SetUp() override {
-        ShownView::SetUp();
-        ASSERT_EQ(KvColorBarSetMinColor(255, 0, 0), 0);
-        ASSERT_EQ(KvColorBarSetMaxColor(0, 0, 255), 0);
-        ASSERT_EQ(setGridFrom(21, 21, [](double x, double y) { return x + y; }), 0);
-        ASSERT_EQ(KvRedraw(), 0);
-    }
-    // The legend's pixels in the current frame.
-    std::vector<Pixel> legendPixels() {
-        const Frame with = paintAndRead();
-        EXPECT_EQ(KvColorBarSetShow(0), 0);
-        const Frame without = paintAndRead();
-        EXPECT_EQ(KvColorBarSetShow(1), 0);
-        return changed(with, without);
-    }
-    std::vector<Pixel> titlePixels() {
-        const Frame with = paintAndRead();
-        EXPECT_EQ(KvTitleSetShow(0), 0);
-        const Frame without = paintAndRead();
-        EXPECT_EQ(KvTitleSetShow(1), 0);
-        return changed(with, without);
-    }
-};
-
-TEST_F(OverlayTest, TheLegendStandsAtTheRightWithTheLastColourOnTop) {
-    const auto px = legendPixels();
-    ASSERT_GT(px.size(), 200u);
-    const Box all = [&] {
-        Box b;
-        for (const Pixel& p : px) b.add(p.x, p.y);
-        return b;
-    }();
-    EXPECT_GT(all.minX, kWidth / 2);
-    EXPECT_GE(all.maxX, kWidth - 10);
-    const Box blue = boxOf(px, kBlue), red = boxOf(px, kRed);
-    ASSERT_GT(blue.count, 0) << "the last colour's cell";
-    ASSERT_GT(red.count, 0) << "the first colour's cell";
-    EXPECT_LT(blue.maxY, red.minY) << "last colour at the top";
-    EXPECT_NEAR(blue.minX, red.minX, 1) << "one vertical strip";
-    EXPECT_GT(darkBox(px).count, 20) << "value labels";
-}
-
-TEST_F(OverlayTest, PositionZeroMovesTheLegendLeft) {
-    ASSERT_EQ(KvColorBarSetPosition(0), 0);
-    const auto px = legendPixels();
-    ASSERT_GT(px.size(), 200u);
-    const Box red = boxOf(px, kRed);
-    ASSERT_GT(red.count, 0);
-    EXPECT_LT(red.maxX, kWidth / 4);
-    for (const Pixel& p : px) ASSERT_LT(p.x, kWidth / 2);
-}
-
-TEST_F(OverlayTest, HidingTakesARedrawToComeBack) {
-    const Frame shown = paintAndRead();
-    ASSERT_EQ(KvColorBarSetShow(0), 0);
-    ASSERT_EQ(KvColorBarRedraw(), 0);
-    const Frame hidden = paintAndRead();
-    EXPECT_GT(boxOf(changed(shown, hidden), kBlue).count, 0) << "the cells went away";
-    // The view's own flag followed the redraw: showing the legend again needs another one.
-    ASSERT_EQ(KvColorBarSetShow(1), 0);
-    EXPECT_EQ(paintAndRead().rgba, hidden.rgba);
-    ASSERT_EQ(KvColorBarRedraw(), 0);
-    EXPECT_EQ(paintAndRead().rgba, shown.rgba);
-}
-
-TEST_F(OverlayTest, ATitleLineAppearsCentredAtTheTopAfterItsRedraw) {
-    const Frame before = paintAndRead();
-    ASSERT_EQ(KvTitleSetText(0, "Field title"), 0);
-    EXPECT_EQ(paintAndRead().rgba, before.rgba) << "setting a line alone draws nothing";
-    ASSERT_EQ(KvTitleRedraw(), 0);
-    const Box dark = darkBox(titlePixels());
-    ASSERT_GT(dark.count, 20);
-    EXPECT_LT(dark.maxY, 30);
-    EXPECT_NEAR((dark.minX + dark.maxX) / 2.0, kWidth / 2.0, 3);
-}
-
-TEST_F(OverlayTest, ResizingLaysBothOutAgain) {
-    ASSERT_EQ(KvTitleSetText(0, "Resized"), 0);
-    ASSERT_EQ(KvTitleRedraw(), 0);
-    const Box before = boxOf(legendPixels(), kRed);
-    ASSERT_EQ(KvMoveWindow(0, 0, 320, 260), 0);
-    kvtest::flushWindow(window_);
-    const auto legend = legendPixels();
-    const Frame f = paintAndRead();
-    ASSERT_EQ(f.width, 320);
-    const Box red = boxOf(legend, kRed), blue = boxOf(legend, kBlue);
-    ASSERT_GT(red.count, 0);
-    EXPECT_GT(red.minX, 250);
-    EXPECT_GT(red.maxY - blue.minY, before.maxY - before.minY) << "a taller bar";
-    const Box title = darkBox(titlePixels());
-    ASSERT_GT(title.count, 20);
-    EXPECT_NEAR((title.minX + title.maxX) / 2.0, 160.0, 3);
-}
-
-TEST_F(OverlayTest, ASavedImageHoldsBothLaidOutForItsSize) {
-    ASSERT_EQ(KvTitleSetText(0, "Saved"), 0);
-    ASSERT_EQ(KvTitleRedraw(), 0);
-    const std::string path = ::testing::TempDir() + "kv_overlay_save" + std::to_string(getpid()) + ".png";
-    auto save = [&](int w, int h) {
-        Frame image;
-        EXPECT_EQ(KvImageSetSize(w, h), 0);
-        EXPECT_EQ(KvImageSave(path.c_str()), 0);
-        kvtest::flushWindow(window_);
-        EXPECT_TRUE(kv::readImageFile(path.c_str(), &image.rgba, &image.width, &image.height));
-        EXPECT_EQ(image.width, w);
-        EXPECT_EQ(image.height, h);
-        return image;
+// The legend's title through the exports: none until one is set; setting one creates it and
+// turns it on even where it was turned off; its font getter waits for a font of its own.
+TEST_F(OverlayTest, ALegendTitleIsMadeAndShownByItsFirstText) {
+    auto inkAboveTheTopCell = [&] {
+        const auto px = legendPixels();
+        return boxOf(px, kBlue).minY - darkBox(px).minY;
     };
-    struct Case {
+    const int untitled = inkAboveTheTopCell();
+    char buffer[64] = "untouched";
+    EXPECT_EQ(KvColorBarGetTitle(buffer), -1);
+    EXPECT_STREQ(buffer, "untouched");
+    KvLogFont font{};
+    EXPECT_EQ(KvColorBarGetTitleLOGFONT(&font), -1);
+
+    ASSERT_EQ(KvColorBarSetTitleShow(0), 0);
+    ASSERT_EQ(KvColorBarSetTitle("Depth"), 0);
+    int shown = 0;
+    ASSERT_EQ(KvColorBarGetTitleShow(&shown), 0);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(KvColorBarGetTitle(buffer), 0);
+    EXPECT_STREQ(buffer, "Depth");
+    EXPECT_EQ(KvColorBarGetTitleLOGFONT(&font), -1) << "a title alone has no font of its own";
+    EXPECT_EQ(KvColorBarSetTitle(nullptr), -1);
+
+    ASSERT_EQ(KvColorBarSetTitleFont(-18, "Liberation Serif"), 0);
+    ASSERT_EQ(KvColorBarGetTitleLOGFONT(&font), 0);
+    EXPECT_EQ(font.lfHeight, -18);
+    EXPECT_STREQ(font.lfFaceName, "Liberation Serif");
+
+    // On screen the title's ink stands above the top cell, higher than the top label did.
+    ASSERT_EQ(KvColorBarRedraw(), 0);
+    EXPECT_GT(inkAboveTheTopCell(), untitled + 8);
+}
+
+// The getters copy into a buffer whose size they do not know, so the setters keep every text
+// within KV_TEXT_BUFFER_SIZE: 1023 bytes are taken and come back whole in a 1024-byte buffer,
+// 1024 bytes and more are refused and leave the text that was there.
+TEST_F(OverlayTest, TextsTheGettersCopyBackFitTheDocumentedBuffer) {
+    const struct {
         const char* name;
-        int w, h;
+        int (*set)(const char*);
+        int (*get)(char*);
+    } setters[] = {
+        {"title line 2", [](const char* t) { return KvTitleSetText(2, t); },
+         [](char* b) { return KvTitleGetText(2, b); }},
+        {"colour bar title", KvColorBarSetTitle, KvColorBarGetTitle},
     };
-    const Case cases[] = {{"wider than the window", 400, 240}, {"smaller", 150, 120}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Frame both = save(c.w, c.h);
-        ASSERT_EQ(KvColorBarSetShow(0), 0);
-        const Frame noLegend = save(c.w, c.h);
-        ASSERT_EQ(KvColorBarSetShow(1), 0);
-        ASSERT_EQ(KvTitleSetShow(0), 0);
-        const Frame noTitle = save(c.w, c.h);
-        ASSERT_EQ(KvTitleSetShow(1), 0);
-        if (HasFailure()) break;
-
-        const Box red = boxOf(changed(both, noLegend), kRed);
-        ASSERT_GT(red.count, 0) << "the first colour's cell";
-        EXPECT_GT(red.minX, c.w / 2);
-        EXPECT_LE(red.maxX, c.w - 3);
-        EXPECT_NEAR(red.maxX - red.minX + 1, int(0.03 * c.w), 2) << "the bar is 3 % of the image wide";
-        const Box title = darkBox(changed(both, noTitle));
-        ASSERT_GT(title.count, 10) << "the title";
-        EXPECT_LT(title.maxY, 30);
-        EXPECT_NEAR((title.minX + title.maxX) / 2.0, c.w / 2.0, 3);
+    static_assert(KV_TEXT_BUFFER_SIZE == 1024);
+    const std::string longest(KV_TEXT_BUFFER_SIZE - 1, 'w');
+    const std::string tooLong[] = {std::string(KV_TEXT_BUFFER_SIZE, 'x'), std::string(10 << 20, 'y')};
+    for (const auto& s : setters) {
+        ASSERT_EQ(s.set(longest.c_str()), 0) << s.name;
+        // The buffer sits between guard bytes that must survive the copy.
+        std::string buffer(KV_TEXT_BUFFER_SIZE + 16, '#');
+        ASSERT_EQ(s.get(buffer.data() + 8), 0) << s.name;
+        EXPECT_EQ(std::string(buffer.data() + 8), longest) << s.name;
+        EXPECT_EQ(buffer.substr(0, 8), "########") << s.name;
+        EXPECT_EQ(buffer.substr(KV_TEXT_BUFFER_SIZE + 8), "########") << s.name;
+        for (const std::string& text : tooLong) {
+            EXPECT_EQ(s.set(text.c_str()), -1) << s.name << ", " << text.size() << " bytes";
+            EXPECT_NE(std::string(KvGetLastError()).find("1024 bytes"), std::string::npos) << KvGetLastError();
+            ASSERT_EQ(s.get(buffer.data() + 8), 0) << s.name;
+            EXPECT_EQ(std::string(buffer.data() + 8), longest) << s.name << ": the old text stays";
+        }
     }
-    std::remove(path.c_str());
-    // The window is laid out for its own size again afterwards.
-    const Box red = boxOf(legendPixels(), kRed);
-    EXPECT_GT(red.minX, kWidth * 3 / 4);
-    EXPECT_LE(red.maxX, kWidth - 3);
+    // Such a title still lays out and draws.
+    EXPECT_EQ(KvTitleRedraw(), 0);
+    EXPECT_EQ(KvColorBarRedraw(), 0);
+    paintAndRead();
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ protected:
         ASSERT_EQ(KvSetContours(1.0, 0, 0, 0), 0);
         // The legend's cells and labels would mix with the surface pixels looked at here.
         ASSERT_EQ(KvColorBarSetShow(0), 0);
+        // Exact band and line colours: edge pixels blended by anti-aliasing are neither.
+        ASSERT_EQ(KvSetAntialiasing(0), 0);
         ASSERT_EQ(KvRedraw(), 0);
     }
     static bool dark(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }

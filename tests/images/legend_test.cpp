@@ -1,6 +1,8 @@
 // The colour bar legend and the title block laid out and drawn on a canvas, without GL.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 
@@ -276,6 +278,46 @@ TEST(OverlayPictures, LegendAndTitleBitmaps) {
     EXPECT_LT(title->width(), 200);
     EXPECT_FALSE(renderTitleBitmap(block, 0, 400, 300));
     EXPECT_FALSE(renderTitleBitmap(TitleBlock{}, 1, 400, 300));
+}
+
+// Margins are stored as the host gives them and levels may span more than the largest double:
+// the bar, its cells and background must still land inside the canvas (a NaN or infinite
+// position would be cast to a pixel).
+TEST(LegendLayout, ExtremeMarginsAndLevelsStayOnTheCanvas) {
+    const struct {
+        const char* name;
+        double top, bottom;
+        double lo, hi;
+    } cases[] = {
+        {"NaN margins", NAN, NAN, 0, 5},
+        {"infinite margins", -HUGE_VAL, HUGE_VAL, 0, 5},
+        {"levels wider than the largest double", 0.4, 0.15, -1e308, 1e308},
+        {"levels at both ends of the doubles", 0.1, 0.1, -1.7976931348623157e308, 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        const ColorScale scale = evenScale(6, c.lo, c.hi);
+        ColorBarLegend legend;
+        legend.topMargin = c.top;
+        legend.bottomMargin = c.bottom;
+        for (int upDown : {0, 1}) {
+            legend.upDown = upDown;
+            LegendCanvas lc(300, 200);
+            LegendLayout layout;
+            legendPass(lc.canvas, legend, scale, {false, false}, &layout);
+            legendPass(lc.canvas, legend, scale, {true, false}, &layout);
+            EXPECT_TRUE(std::isfinite(layout.barTop) && std::isfinite(layout.barHeight)) << c.name;
+            ASSERT_EQ(layout.cells.size(), 6u) << c.name;
+            // The canvas spans 0..1 in world units; labels and borders reach a little past it.
+            for (const WorldRect& cell : layout.cells) {
+                for (double v : {cell.x0, cell.y0, cell.x1, cell.y1}) {
+                    EXPECT_GE(v, -0.5) << c.name << ", up-down " << upDown;
+                    EXPECT_LE(v, 1.5) << c.name << ", up-down " << upDown;
+                }
+            }
+            EXPECT_GE(layout.legendRect.top, -20) << c.name;
+            EXPECT_LE(layout.legendRect.bottom, 200 + 20) << c.name;
+        }
+    }
 }
 
 }  // namespace

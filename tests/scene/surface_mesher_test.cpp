@@ -1,9 +1,12 @@
 // Surface mesher: which pieces a cell is cut into, their order, colours and normals, the
-// smoothing between neighbours, and the refusals of malformed input.
+// vertices neighbouring pieces share and their smoothed normals, and the refusals of
+// malformed input.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +41,20 @@ std::vector<kv::Color> distinctColors(const MeshResult& r) {
     for (int v = 0; v < r.vertices(); ++v)
         if (out.empty() || out.back() != r.color(v)) out.push_back(r.color(v));
     return out;
+}
+
+// Noise over -9 .. 14 in these levels, with nearly a third of the values on a level and a
+// few blank nodes.
+TestGrid noiseOnLevels(std::mt19937& rng, int nx, int ny, const std::vector<double>& levels) {
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(levels.size()) - 1);
+    std::uniform_real_distribution<double> value(-9, 14);
+    std::bernoulli_distribution onLevel(0.3), blank(0.08);
+    TestGrid g = TestGrid::make(nx, ny, [&](int, int) { return onLevel(rng) ? levels[pick(rng)] : value(rng); });
+    for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i)
+            if (blank(rng)) g.blank(i, j);
+    g.setLevels(levels);
+    return g;
 }
 
 }  // namespace
@@ -302,52 +319,93 @@ TEST(SurfaceMesher, VerticesAreMappedToSceneUnits) {
     EXPECT_FLOAT_EQ(r.vertex(2)[2], 3.5f);
 }
 
-// Vertices shared by neighbouring cells end with the normalised sum of both normals.
-TEST(SurfaceMesher, SharedVerticesOfNeighbouringCellsGetTheAveragedNormal) {
+// The shared mesh draws the triangles of the one with a vertex set per piece, in the same
+// order, with the same positions and colours; each vertex's normal is the normalised sum of
+// the flat normals of every piece (of any band) that has a point at its position.
+void expectSameTrianglesAsSeparatePieces(const kv::SurfaceMeshInput& input, const std::string& what) {
+    kv::SurfaceMeshInput in = input;
+    in.separateVertices = true;
+    MeshResult pieces(in);
+    in.separateVertices = false;
+    MeshResult shared(in);
+    ASSERT_TRUE(pieces.ok && shared.ok) << what;
+    ASSERT_EQ(shared.surface.indexCount(), pieces.surface.indexCount()) << what;
+    EXPECT_LE(shared.vertices(), pieces.vertices()) << what;
+    using Position = std::array<float, 3>;
+    std::map<Position, std::array<double, 3>> sums;
+    for (int v = 0; v < pieces.vertices(); ++v) {
+        auto& sum = sums[Position{pieces.vertex(v)[0], pieces.vertex(v)[1], pieces.vertex(v)[2]}];
+        for (int k = 0; k < 3; ++k) sum[k] += pieces.normal(v)[k];
+    }
+    for (int k = 0; k < shared.surface.indexCount(); ++k) {
+        const int s = shared.surface.indices()[k];
+        const int p = pieces.surface.indices()[k];
+        ASSERT_GE(s, 0) << what;
+        ASSERT_LT(s, shared.vertices()) << what;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shared.vertex(s)[c], pieces.vertex(p)[c], 1e-5) << what << " index " << k;
+        EXPECT_EQ(shared.color(s), pieces.color(p)) << what << " index " << k;
+        const auto& sum = sums[Position{pieces.vertex(p)[0], pieces.vertex(p)[1], pieces.vertex(p)[2]}];
+        const double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shared.normal(s)[c], len > 1e-15 ? sum[c] / len : sum[c], 1e-5) << what << " index " << k;
+    }
+    ASSERT_EQ(shared.lines.count(), pieces.lines.count()) << what;
+}
+
+TEST(SurfaceMesher, SharedVerticesDrawTheTrianglesOfSeparatePieces) {
+    auto smooth = [](int i, int j) { return 10 * std::sin(0.7 * i) * std::cos(0.5 * j) + 0.3 * i; };
     struct Case {
         const char* name;
         TestGrid grid;
+        std::vector<double> levels;
+        std::vector<std::pair<int, int>> blanks;
+        int firstLevel = -1, lastLevel = -1;
     };
-    // Two cells side by side, then one above the other, neither plane parallel.
-    Case cases[] = {{"sideBySide", TestGrid({0, 1, 2}, {0, 1}, {0, 1, 3, 0, 2, 5})},
-                    {"aboveEachOther", TestGrid({0, 1}, {0, 1, 2}, {0, 1, 0, 2, 3, 6})}};
+    Case cases[] = {
+        {"two cells side by side", TestGrid({0, 1, 2}, {0, 1}, {0, 1, 3, 0, 2, 5}), {-100, 100}, {}},
+        {"two cells one above the other", TestGrid({0, 1}, {0, 1, 2}, {0, 1, 0, 2, 3, 6}), {-100, 100}, {}},
+        {"smooth field in bands", TestGrid::make(9, 7, smooth), {-12, -6, -2, 0, 3, 8, 14}, {}},
+        {"strips of narrow bands", TestGrid::make(6, 5, smooth), {-12, -11, -10.5, -1, -0.5, 0.2, 0.4, 14}, {}},
+        {"saddles joined and split", TestGrid::make(5, 5, [](int i, int j) { return (i + j) % 2 ? 10.0 : 0.0; }),
+         {-1, 4, 6, 11}, {}},
+        {"blank nodes give triangles", TestGrid::make(8, 7, smooth), {-12, -4, 0, 4, 14}, {{2, 2}, {5, 1}, {3, 5}, {6, 6}, {0, 3}}},
+        {"nodes on levels", TestGrid::make(6, 5, [](int i, int j) { return double(i + j); }), {0, 2, 4, 6, 9}, {{3, 2}}},
+        {"flat field at a level", TestGrid::make(4, 4, [](int, int) { return 10.0; }), {0, 10, 20}, {{1, 1}}},
+        {"equal levels", TestGrid::make(6, 6, smooth), {-12, -3, -3, 2, 2, 2, 14}, {{2, 3}}},
+        {"level window", TestGrid::make(7, 6, smooth), {-12, -6, -2, 0, 3, 8, 14}, {{4, 4}}, 2, 4},
+    };
     for (Case& c : cases) {
-        c.grid.setLevels({-100, 100});
-        MeshResult r(c.grid.input());
-        ASSERT_EQ(r.vertices(), 8) << c.name;
-        // Unsmoothed normal of each quad from its first three corners.
-        auto faceNormal = [&](int first) {
-            const float* a = r.vertex(first);
-            const float* b = r.vertex(first + 1);
-            const float* d = r.vertex(first + 2);
-            const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-            const double e2[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
-            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                           e1[0] * e2[1] - e1[1] * e2[0]};
-            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            for (double& v : n) v /= len;
-            return std::vector<double>{n[0], n[1], n[2]};
-        };
-        const std::vector<double> n0 = faceNormal(0), n1 = faceNormal(4);
-        double s[3] = {n0[0] + n1[0], n0[1] + n1[1], n0[2] + n1[2]};
-        const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        for (double& v : s) v /= len;
-        int shared = 0;
-        for (int v = 0; v < 4; ++v) {
-            for (int w = 4; w < 8; ++w) {
-                if (std::memcmp(r.vertex(v), r.vertex(w), 3 * sizeof(float)) != 0) continue;
-                ++shared;
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(r.normal(v)[k], s[k], 1e-6) << c.name;
-                    EXPECT_EQ(r.normal(v)[k], r.normal(w)[k]) << c.name;
-                }
-            }
-        }
-        EXPECT_EQ(shared, 2) << c.name;
-        // A corner that only one cell has keeps that cell's normal.
-        EXPECT_NEAR(r.normal(0)[0], n0[0], 1e-6) << c.name;
-        EXPECT_NEAR(r.normal(0)[2], n0[2], 1e-6) << c.name;
+        for (auto [i, j] : c.blanks) c.grid.blank(i, j);
+        c.grid.setLevels(c.levels);
+        kv::SurfaceMeshInput in = c.grid.input();
+        in.firstLevel = c.firstLevel, in.lastLevel = c.lastLevel;
+        expectSameTrianglesAsSeparatePieces(in, c.name);
     }
+    // Noise with values on levels, blank nodes and zero-width bands.
+    std::mt19937 rng(4242);
+    const std::vector<double> levels = {-7, -2, 0, 0, 1.5, 3, 3.25, 8, 12};
+    for (int round = 0; round < 6; ++round) {
+        const TestGrid g = noiseOnLevels(rng, 11, 9, levels);
+        expectSameTrianglesAsSeparatePieces(g.input(), "noise round " + std::to_string(round));
+    }
+}
+
+TEST(SurfaceMesher, NeighbouringPiecesOfOneBandShareTheirVertices) {
+    // One band over a smooth field: one vertex per node. Many bands: one per node and
+    // band region, plus one per crossing and colour.
+    TestGrid g = TestGrid::make(30, 20, [](int i, int j) { return std::sin(0.2 * i) * std::cos(0.15 * j); });
+    g.setLevels({-2, 2});
+    kv::SurfaceMeshInput in = g.input();
+    MeshResult one(in);
+    EXPECT_EQ(one.vertices(), 30 * 20);
+    EXPECT_EQ(one.triangles(), 2 * 29 * 19);
+    g.setLevels({-2, -0.6, -0.3, 0, 0.3, 0.6, 2});
+    in = g.input();
+    MeshResult bands(in);
+    in.separateVertices = true;
+    MeshResult pieces(in);
+    EXPECT_EQ(bands.triangles(), pieces.triangles());
+    EXPECT_LT(2.5 * bands.vertices(), pieces.vertices());
 }
 
 TEST(SurfaceMesher, PiecesOfTwoBandsInOneCellShareTheirCrossingNormals) {
@@ -385,11 +443,11 @@ TEST(SurfaceMesher, CellWindowLimitsTheCellsBoundsIncluded) {
     in.firstColumn = 1, in.lastColumn = 2, in.firstRow = 1, in.lastRow = 1;
     MeshResult r(in);
     ASSERT_TRUE(r.ok);
-    expectVertices(r, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {2, 1}, {3, 1}, {3, 2}, {2, 2}});
+    expectVertices(r, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {3, 1}, {3, 2}});
     // Windows reaching past the grid are cut to it.
     in.firstColumn = -5, in.lastColumn = 99, in.firstRow = -1, in.lastRow = 99;
     MeshResult all(in);
-    EXPECT_EQ(all.vertices(), 4 * 4 * 3);
+    EXPECT_EQ(all.vertices(), 5 * 4);
     in.firstColumn = 3, in.lastColumn = 2;
     MeshResult none(in);
     EXPECT_EQ(none.vertices(), 0);
@@ -412,22 +470,14 @@ void expectSameOutput(const MeshResult& fast, const MeshResult& slow, const std:
         EXPECT_EQ(0, std::memcmp(fast.lines[s], slow.lines[s], sizeof(kv::partline))) << what;
 }
 
-// The shortcuts (only the bands a cell's values touch; neighbour ranges skipped by key;
-// sorted keys for cells with many vertices) must give the output of the plain walk bit
-// for bit, including values sitting exactly on levels, zero-width bands, blank nodes and
+// The shortcuts (only the bands a cell's values touch) must give the output of the plain
+// walk bit for bit, including values sitting exactly on levels, zero-width bands, blank nodes and
 // level windows.
 TEST(SurfaceMesher, ShortcutsChangeNothing) {
     std::mt19937 rng(12345);
     const std::vector<double> levels = {-7, -2, 0, 0, 1.5, 3, 3.25, 8, 12};
     for (int round = 0; round < 12; ++round) {
-        std::uniform_int_distribution<int> pick(0, static_cast<int>(levels.size()) - 1);
-        std::uniform_real_distribution<double> value(-9, 14);
-        std::bernoulli_distribution onLevel(0.3), blank(0.08);
-        TestGrid g = TestGrid::make(17, 13, [&](int, int) { return onLevel(rng) ? levels[pick(rng)] : value(rng); });
-        for (int j = 0; j < g.ny; ++j)
-            for (int i = 0; i < g.nx; ++i)
-                if (blank(rng)) g.blank(i, j);
-        g.setLevels(levels);
+        const TestGrid g = noiseOnLevels(rng, 17, 13, levels);
         kv::SurfaceMeshInput in = g.input();
         in.firstLevel = round % 3 == 1 ? 2 : -1;
         in.lastLevel = round % 4 == 2 ? 5 : -1;
@@ -581,15 +631,15 @@ TEST(SurfaceMesher, TriangleColourIsTheColourOfTheBandMiddle) {
     tri.blank(0, 1);
     tri.setLevels(levels);
     MeshResult t(tri.input());
-    EXPECT_EQ(t.vertices(), 9);
+    EXPECT_EQ(t.vertices(), 6);  // the zero-width band shares the colour, so the vertices, of the next
     EXPECT_EQ(distinctColors(t), (std::vector<kv::Color>{TestGrid::bandColor(0), TestGrid::bandColor(2)}));
 }
 
 TEST(SurfaceMesher, GrowthStep) {
-    EXPECT_EQ(kv::surfaceGrowthStep(1000, 1000), 24000000);
-    EXPECT_EQ(kv::surfaceGrowthStep(3, 2), 144);
+    EXPECT_EQ(kv::surfaceGrowthStep(1000, 1000), 4000000);
+    EXPECT_EQ(kv::surfaceGrowthStep(3, 2), 24);
     EXPECT_EQ(kv::surfaceGrowthStep(0, 0), 1000000);
-    const int huge = kv::surfaceGrowthStep(100000, 100000);  // 2.4e11 floats would overflow int
+    const int huge = kv::surfaceGrowthStep(100000, 100000);  // 4e10 floats would overflow int
     EXPECT_GT(huge, 0);
     EXPECT_LE(huge, 1 << 27);
 }
@@ -613,7 +663,7 @@ TEST(SurfaceMesher, SurfaceLayerBuilder) {
     EXPECT_EQ(d->lit, 1);
     EXPECT_EQ(d->fill, 1);
     EXPECT_EQ(d->needsCompile, 1);
-    EXPECT_EQ(d->vertexGrowth, 24 * 4 * 3);
+    EXPECT_EQ(d->vertexGrowth, 4 * 4 * 3);
     EXPECT_EQ(d->vertexCapacity(), 3 * d->vertexCount());  // trimmed
     EXPECT_EQ(d->indexCapacity(), d->indexCount());
     EXPECT_GT(d->vertexCount(), 0);
@@ -625,4 +675,59 @@ TEST(SurfaceMesher, SurfaceLayerBuilder) {
     EXPECT_EQ(none->vertexCount(), 0);
     EXPECT_EQ(none->vertexGrowth, 1000000);
     EXPECT_EQ(lines.count(), 0);
+}
+
+TEST(SurfaceMesher, CoarseStepKeepsTheCoarseMeshWithinTheBudget) {
+    struct Case {
+        long long triangles, budget;
+        int step;
+    };
+    const Case cases[] = {{1000, 0, 0},       {1000, 1000, 0},      {1001, 1000, 2},
+                          {4000, 1000, 2},    {4001, 1000, 3},      {2000000, 300000, 3},
+                          {8000000, 300000, 6}, {1LL << 40, 1, 1 << 20}};
+    for (const Case& c : cases) {
+        const int k = kv::coarseSurfaceStep(c.triangles, c.budget);
+        EXPECT_EQ(k, c.step) << c.triangles << " / " << c.budget;
+        if (k) {
+            EXPECT_LE(static_cast<double>(c.triangles) / (double(k) * k), static_cast<double>(c.budget));
+        }
+    }
+}
+
+TEST(SurfaceMesher, CoarseSurfaceMeshesEveryKthNodeOverTheSameBox) {
+    struct Case {
+        const char* name;
+        int nx, ny, step;
+        int coarseNx, coarseNy;  // nodes kept, the last row and column always among them
+    };
+    const Case cases[] = {{"steps fit exactly", 7, 10, 3, 3, 4}, {"last node added", 8, 9, 3, 4, 4}, {"step 2", 5, 5, 2, 3, 3}};
+    for (const Case& c : cases) {
+        TestGrid g = TestGrid::make(c.nx, c.ny, [](int i, int j) { return i + 0.5 * j; });
+        g.setLevels({-100, 100});
+        kv::GDrawable coarse;
+        ASSERT_TRUE(kv::buildCoarseSurface(g.input(), c.step, coarse)) << c.name;
+        EXPECT_EQ(coarse.vertexCount(), c.coarseNx * c.coarseNy) << c.name;
+        EXPECT_EQ(coarse.indexCount(), 6 * (c.coarseNx - 1) * (c.coarseNy - 1)) << c.name;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int v = 0; v < coarse.vertexCount(); ++v) {
+            const float* p = coarse.vertices() + 3 * v;
+            for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            // A node of the fine grid, with its own value.
+            EXPECT_FLOAT_EQ(p[2], p[0] + 0.5f * p[1]) << c.name;
+            EXPECT_FLOAT_EQ(p[0], std::round(p[0])) << c.name;
+        }
+        EXPECT_EQ(lo[0], 0.0f);
+        EXPECT_EQ(lo[1], 0.0f);
+        EXPECT_EQ(hi[0], float(c.nx - 1)) << c.name;
+        EXPECT_EQ(hi[1], float(c.ny - 1)) << c.name;
+    }
+    // A blank fine node that is sampled leaves its coarse cells out; bad steps are refused.
+    TestGrid g = TestGrid::make(7, 7, [](int i, int) { return double(i); });
+    g.setLevels({-100, 100});
+    g.blank(3, 3);
+    kv::GDrawable coarse;
+    ASSERT_TRUE(kv::buildCoarseSurface(g.input(), 3, coarse));
+    EXPECT_EQ(coarse.indexCount(), 3 * 4);  // four triangles around the blank middle node
+    EXPECT_FALSE(kv::buildCoarseSurface(g.input(), 1, coarse));
+    EXPECT_EQ(coarse.vertexCount(), 0);
 }

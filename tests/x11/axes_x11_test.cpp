@@ -1,6 +1,6 @@
 // The box labels and the axes cross in a real X11 window under Xvfb: the window's frame
-// shows the labels in their axis colours until the ticks are turned off, and the cross in its
-// three colours.
+// shows the X, Y and Z labels in their axis colours until the ticks are turned off, and the
+// cross in its three colours.
 #include <gtest/gtest.h>
 
 #include "support/view_fixture.h"
@@ -15,6 +15,9 @@ namespace {
 
 bool labelBlue(int r, int g, int b) { return b > 120 && r < 60 && g < 60; }
 bool labelRed(int r, int g, int b) { return r > 120 && g < 60 && b < 60; }
+bool labelGreen(int r, int g, int b) { return g > 120 && r < 60 && b < 60; }
+bool crossBlue(int r, int g, int b) { return r < 8 && g < 8 && b > 247; }
+bool crossRed(int r, int g, int b) { return r > 247 && g < 8 && b < 8; }
 bool crossGreen(int r, int g, int b) { return r < 8 && std::abs(g - 204) < 8 && b < 8; }
 
 class X11Axes : public ::testing::Test {
@@ -52,16 +55,20 @@ protected:
 
 TEST_F(X11Axes, TickLabelsAndTheAxesCrossReachTheWindow) {
     ASSERT_EQ(KvBoxSetShow(1), 0);
+    ASSERT_EQ(KvRotate(-60, 0, 30), 0);
     Frame f = paintAndRead();
-    EXPECT_GT(f.count(labelBlue), 30);
-    EXPECT_GT(f.count(labelRed), 30);
+    EXPECT_GT(f.count(labelBlue), 30) << "X labels";
+    EXPECT_GT(f.count(labelRed), 30) << "Y labels";
+    EXPECT_GT(f.count(labelGreen), 30) << "Z labels";
     ASSERT_EQ(KvBoxTicksSetShow(0), 0);
     f = paintAndRead();
     EXPECT_EQ(f.count(labelBlue), 0);
     EXPECT_EQ(f.count(labelRed), 0);
+    EXPECT_EQ(f.count(labelGreen), 0);
     ASSERT_EQ(KvAxesSetShow(1), 0);
-    ASSERT_EQ(KvRotate(-60, 0, 30), 0);
     f = paintAndRead();
+    EXPECT_GT(f.count(crossBlue), 40);
+    EXPECT_GT(f.count(crossRed), 40);
     EXPECT_GT(f.count(crossGreen), 40);
 }
 

@@ -322,4 +322,33 @@ TEST_F(X11Window, TheWindowSurfaceRendersAndCapturesItsFrame) {
     deleteContext(context);
 }
 
+TEST_F(X11Window, AKilledConnectionDestroysTheWindowAndTheProcessGoesOn) {
+    // The window's GL goes down with it: a context made on the window's surface first.
+    DeviceContext* dc = getDC(window_);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(setPixelFormat(dc));
+    GLContext* context = createContext(dc);
+    ASSERT_NE(context, nullptr) << kv::lastError();
+    releaseCurrent();
+
+    // The server closes the window's own connection, as when a user runs xkill on it.
+    XKillClient(peer_, xid_);
+    XSync(peer_, False);
+    ASSERT_TRUE(log().waitFor(window_, WM_DESTROY));
+    EXPECT_TRUE(eventually([&] { return !isWindow(window_); }));
+    const auto destroyed = log().of(window_, {WM_DESTROY});
+    ASSERT_EQ(destroyed.size(), 1u);
+    EXPECT_EQ(destroyed[0].thread, owner_->id()) << "WM_DESTROY on the owner thread";
+    EXPECT_EQ(owner_->join(), -1) << "the loop ends as for any destroyed window";
+    EXPECT_FALSE(makeCurrent(dc, context)) << "the window's display went with it";
+    deleteContext(context);
+
+    // The server itself is fine: a new window gets a connection of its own and works.
+    WindowThread another;
+    ASSERT_NE(another.window(), kNoWindow) << kv::lastError();
+    EXPECT_NE(nativeWindowId(another.window()), 0u);
+    EXPECT_FALSE(showWindow(another.window(), SW_SHOW));
+    EXPECT_TRUE(log().waitFor(another.window(), WM_SIZE));
+}
+
 }  // namespace

@@ -41,7 +41,11 @@ struct Options {
     bool axes = false;
     int tickCount = 0;      // 0: the library's default
     int tickDecimals = -1;  // -1: the library's default
-    const char* title = nullptr;
+    const char* titles[3] = {nullptr, nullptr, nullptr};
+    bool legend = true;
+    int legendPosition = -1;  // -1: the library's default (right)
+    const char* legendTitle = nullptr;
+    int legendDecimals = -1;  // -1: the library's default
 };
 
 void usage(FILE* to) {
@@ -63,7 +67,13 @@ void usage(FILE* to) {
                  "  --ticks N           ticks per axis on the box (1..100)\n"
                  "  --decimals N        decimal places of the box labels (0..15)\n"
                  "  --axes              show the lettered axes cross through the middle of the view\n"
-                 "  --title TEXT        first title line\n"
+                 "  --title TEXT        first title line, centred above the view\n"
+                 "  --title2 TEXT       second title line\n"
+                 "  --title3 TEXT       third title line\n"
+                 "  --no-legend         hide the colour bar legend\n"
+                 "  --legend-position P left or right (the default) of the view\n"
+                 "  --legend-title TEXT title above the colour bar legend\n"
+                 "  --legend-decimals N decimal places of the legend's values (0..15)\n"
                  "  --version           the version\n"
                  "  --help              this text\n");
 }
@@ -142,8 +152,30 @@ int parseArguments(int argc, char** argv, Options* o) {
                 return 2;
             }
             o->pictureOffsetSet = true;
-        } else if (a == "--title") {
-            if (!(o->title = value())) return 2;
+        } else if (a == "--title" || a == "--title2" || a == "--title3") {
+            const int line = a == "--title" ? 0 : a[7] - '1';
+            if (!(o->titles[line] = value())) return 2;
+        } else if (a == "--no-legend") {
+            o->legend = false;
+        } else if (a == "--legend-position") {
+            const char* v = value();
+            if (!v) return 2;
+            if (std::strcmp(v, "left") == 0) {
+                o->legendPosition = 0;
+            } else if (std::strcmp(v, "right") == 0) {
+                o->legendPosition = 1;
+            } else {
+                std::fprintf(stderr, "kvview: --legend-position wants left or right\n");
+                return 2;
+            }
+        } else if (a == "--legend-title") {
+            if (!(o->legendTitle = value())) return 2;
+        } else if (a == "--legend-decimals") {
+            const char* v = value();
+            if (!v || !parseInts(v, &o->legendDecimals, 1, ',') || o->legendDecimals < 0 || o->legendDecimals > 15) {
+                std::fprintf(stderr, "kvview: --legend-decimals wants a number from 0 to 15\n");
+                return 2;
+            }
         } else if (a == "--size") {
             const char* v = value();
             int wh[2];
@@ -290,7 +322,9 @@ int main(int argc, char** argv) {
     if (!readable("grid", o.grid)) return 1;
     if (o.points && !readable("points", o.points)) return 1;
     if (o.picture && !readable("picture", o.picture)) return 1;
-    if (o.points && !holdsPoints(o.points))
+    // A points file without points is only warned about: the view is shown without them.
+    const bool pointsHeld = o.points && holdsPoints(o.points);
+    if (o.points && !pointsHeld)
         std::fprintf(stderr, "kvview: points file %s holds no points (lines of x, y, z); none are shown\n", o.points);
     if (o.out) {
         // Rendering to a file needs no window on the screen: without a display the
@@ -313,7 +347,7 @@ int main(int argc, char** argv) {
 
     // Data and settings go in before the window opens: the window then builds the scene
     // once, with its first frame, instead of showing an empty view and rebuilding.
-    if (KvLoadGrid(o.grid) != 0) {
+    if (KvLoadGrid(o.grid) != 0) {  // a file that holds no grid is refused too, with the reason
         std::fprintf(stderr, "kvview: cannot read grid file %s: %s\n", o.grid, reason());
         return 1;
     }
@@ -322,7 +356,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
         return 1;
     }
-    if (o.points && KvLoadPoints(o.points) != 0) {
+    if (pointsHeld && KvLoadPoints(o.points) != 0) {
         std::fprintf(stderr, "kvview: cannot read points file %s: %s\n", o.points, reason());
         return 1;
     }
@@ -342,7 +376,8 @@ int main(int argc, char** argv) {
         if (o.tickDecimals >= 0) KvBoxSetDecimalPlaces(axis, o.tickDecimals);
     }
     if (o.axes) KvAxesSetShow(1);
-    if (o.title) KvTitleSetText(0, o.title);
+    for (int line = 0; line < 3; ++line)
+        if (o.titles[line]) KvTitleSetText(line, o.titles[line]);
     if (o.rotate) KvRotate(o.rx, o.ry, o.rz);
     if (o.out) KvImageSetSize(o.width, o.height);
 
@@ -350,6 +385,18 @@ int main(int argc, char** argv) {
     if (status != 0) {
         std::fprintf(stderr, "kvview: cannot open the view's window (status %d): %s\n", status, reason());
         return 1;
+    }
+
+    // The legend belongs to the colour bar, which the window makes: its settings follow the
+    // window and take effect with one legend redraw.
+    const bool legendSettings =
+        !o.legend || o.legendPosition >= 0 || o.legendTitle || o.legendDecimals >= 0;
+    if (legendSettings) {
+        KvColorBarSetShow(o.legend ? 1 : 0);
+        if (o.legendPosition >= 0) KvColorBarSetPosition(o.legendPosition);
+        if (o.legendTitle) KvColorBarSetTitle(o.legendTitle);
+        if (o.legendDecimals >= 0) KvColorBarSetDecimalPlaces(o.legendDecimals);
+        KvColorBarRedraw();
     }
 
     if (o.out) {

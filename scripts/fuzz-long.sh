@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The long fuzz run: every target for 10 minutes (or the seconds given), building on the
+# corpus earlier runs left in build-fuzz/corpus. Prints executions and coverage per target.
+set -euo pipefail
+exec bash "$(dirname "$0")/fuzz.sh" "${1:-600}"

@@ -1,0 +1,104 @@
+// grid_reader_fuzz.cpp - the grid text file reader on arbitrary bytes, and the surface mesher on
+// every small grid it accepts.
+// Checks: a load either fails with a reason and no grid, or gives a grid whose ring is blank,
+// whose valid nodes are finite and inside the value range, and which meshes into whole
+// triangles within its bounds.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/error.h"
+#include "field/field_grid.h"
+#include "field/grid_file.h"
+#include "field/partline.h"
+#include "fuzz_file.h"
+#include "scene/gdrawable.h"
+#include "scene/surface_mesher.h"
+
+namespace {
+
+// Grids up to this many padded nodes are meshed; larger ones would only slow the run down.
+constexpr int kMeshNodeLimit = 64 * 64;
+
+void checkGrid(const kv::FieldGrid& g) {
+    if (g.nxp() < 3 || g.nyp() < 3 || g.nodeCount() != g.nxp() * g.nyp()) kvfuzz::fail("grid size");
+    const kv::GridValueRange range = g.ValueRange();
+    for (int j = 0; j < g.nyp(); ++j) {
+        for (int i = 0; i < g.nxp(); ++i) {
+            const int m = g.mask()[g.NodeIndex(i, j)];
+            const bool ring = i == 0 || j == 0 || i == g.nxp() - 1 || j == g.nyp() - 1;
+            if (m < 0 || m > 2 || (ring && m != 0)) kvfuzz::fail("mask entry");
+            if (!m) continue;
+            const double v = g.values()[g.NodeIndex(i, j)];
+            if (!std::isfinite(v) || v < range.min || v > range.max) kvfuzz::fail("node value");
+        }
+    }
+    for (int i = 0; i < g.nxp(); ++i)
+        if (!std::isfinite(g.x()[i])) kvfuzz::fail("x coordinate");
+    for (int j = 0; j < g.nyp(); ++j)
+        if (!std::isfinite(g.y()[j])) kvfuzz::fail("y coordinate");
+}
+
+double scaleOf(double lo, double hi) {
+    const double span = hi - lo;
+    return std::isfinite(span) && span > 0 ? 1.0 / span : 1.0;
+}
+
+void meshGrid(kv::FieldGrid& g) {
+    g.autoLevels();
+    const kv::ColorScale& scale = g.colorScale();
+    if (scale.colorsCount() < 1 || scale.colorsCount() > kv::ColorScale::kMaxColorsCount)
+        kvfuzz::fail("colour count");
+    const kv::GridExtents e = g.Extents();
+    const kv::GridValueRange r = g.ValueRange();
+    kv::SurfaceMeshInput in;
+    in.nx = g.Size().nx;
+    in.ny = g.Size().ny;
+    in.nxp = g.nxp();
+    in.x = g.x();
+    in.y = g.y();
+    in.values = g.values();
+    in.mask = g.mask();
+    in.bandCount = scale.colorsCount();
+    in.levels = scale.levels();
+    in.colors = scale.colors();
+    in.map.xmin = e.xmin;
+    in.map.ymin = e.ymin;
+    in.map.xScale = scaleOf(e.xmin, e.xmax);
+    in.map.yScale = scaleOf(e.ymin, e.ymax);
+    in.map.cz = r.min / 2 + r.max / 2;
+    in.map.zStretch = scaleOf(r.min, r.max) / in.map.xScale;
+    if (!std::isfinite(in.map.zStretch)) in.map.zStretch = 1.0;
+    in.vertexBudget = 4 << 20;
+    kv::GDrawable surface;
+    surface.kind = kv::kDrawableTriangles;
+    kv::PartLineList contours;
+    if (!kv::buildSurface(in, surface, &contours)) return;  // over budget: a clean refusal
+    const int vertices = surface.vertexCount();
+    if (3LL * vertices > surface.vertexCapacity()) kvfuzz::fail("vertex array");
+    for (int k = 0; k < 3 * vertices; ++k)
+        if (!std::isfinite(surface.vertices()[k])) kvfuzz::fail("vertex not finite");
+    for (int k = 0; k < surface.indexCount(); ++k)
+        if (surface.indices()[k] < 0 || surface.indices()[k] >= vertices) kvfuzz::fail("index out of range");
+    if (surface.indexCount() % 3 != 0) kvfuzz::fail("partial triangle");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* path = kvfuzz::writeScratch(data, size);
+    if (!path) return 0;
+    kv::clearLastError();
+    std::unique_ptr<kv::FieldGrid> grid;
+    const kv::LoadResult result = kv::loadGridFile(path, &grid);
+    if (result != kv::LoadResult::Ok) {
+        if (grid) kvfuzz::fail("a failed load handed out a grid");
+        if (!*kv::lastError()) kvfuzz::fail("a failed load left no reason");
+        return 0;
+    }
+    if (!grid) kvfuzz::fail("a load reported Ok without a grid");
+    checkGrid(*grid);
+    if (grid->nodeCount() <= kMeshNodeLimit) meshGrid(*grid);
+    return 0;
+}
