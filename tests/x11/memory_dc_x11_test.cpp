@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/frame_compare.h"
 #include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 #include "support/x11_screenshot.h"
 
 using namespace kv::platform;
+using kvtest::differingShare;
 using kvtest::Frame;
 
 namespace {
@@ -27,21 +29,6 @@ Frame screenshot(Display* peer, unsigned long xid, int width = kWidth, int heigh
 }
 
 int surfacePixels(const Frame& f) { return f.count([](int r, int g, int b) { return !isWhite(r, g, b); }); }
-
-double differingShare(const Frame& a, const Frame& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 1.0;
-    int differing = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const auto p = a.at(x, y), q = b.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(p[c] - q[c]) > tolerance) {
-                    ++differing;
-                    break;
-                }
-        }
-    return double(differing) / (double(a.width) * a.height);
-}
 
 class X11MemoryDC : public ::testing::Test {
 protected:
