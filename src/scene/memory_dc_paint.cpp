@@ -12,7 +12,7 @@ void OpenGL3DOdivaView::memoryDCPaint() {
     // A target for another rectangle (the window or the margins changed before a WM_SIZE
     // came) is made again first.
     const BlitRect rect = memoryBlitRect();
-    if ((!memoryTarget().exists() || !(memoryTargetRect() == rect)) && !setupMemoryDC()) {
+    if ((!memoryTarget().exists() || memoryTargetRect() != rect) && !setupMemoryDC()) {
         // Margins that leave the scene no room: the window shows the canvas background.
         if ((rect.width < 1 || rect.height < 1) && copyToCanvas()) presentCanvas();
         return;

@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "api/window_thread.h"
+#include "support/frame_compare.h"
 #include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 
 using namespace kv::platform;
+using kvtest::differingShare;
 using kvtest::Frame;
 
 namespace {
@@ -36,23 +38,6 @@ bool hasMemoryTarget() {
         return 0;
     });
     return exists;
-}
-
-// Share of pixels whose colour differs from the other frame's by more than `tolerance` in
-// some channel; 1 when the sizes differ.
-double differingShare(const Frame& a, const Frame& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 1.0;
-    int differing = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const auto p = a.at(x, y), q = b.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(p[c] - q[c]) > tolerance) {
-                    ++differing;
-                    break;
-                }
-        }
-    return double(differing) / (double(a.width) * a.height);
 }
 
 bool isWhite(int r, int g, int b) { return r == 255 && g == 255 && b == 255; }

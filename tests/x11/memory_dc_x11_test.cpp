@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/frame_compare.h"
 #include "support/mode_switch_load.h"
 #include "support/view_fixture.h"
 #include "support/x11_screenshot.h"
 
 using namespace kv::platform;
+using kvtest::differingShare;
 using kvtest::Frame;
 
 namespace {
@@ -28,25 +30,12 @@ Frame screenshot(Display* peer, unsigned long xid, int width = kWidth, int heigh
 
 int surfacePixels(const Frame& f) { return f.count([](int r, int g, int b) { return !isWhite(r, g, b); }); }
 
-double differingShare(const Frame& a, const Frame& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 1.0;
-    int differing = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const auto p = a.at(x, y), q = b.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(p[c] - q[c]) > tolerance) {
-                    ++differing;
-                    break;
-                }
-        }
-    return double(differing) / (double(a.width) * a.height);
-}
-
 class X11MemoryDC : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer_ = XOpenDisplay(nullptr);
+        // The server resets when its last client leaves (the death test's child may have
+        // been that client) and refuses connections for a moment while it does.
+        kvtest::waitUntil([&] { return (peer_ = XOpenDisplay(nullptr)) != nullptr; }, 2000);
         if (!peer_) GTEST_SKIP() << "no X display";
     }
     void TearDown() override {
