@@ -407,8 +407,9 @@ KVLIB_EXPORT void* KVAPI KvGetProcAddress(const char* name);
 /* Anti-aliasing of the current view's frames, in its window and in saved images: the samples
  * of each pixel (0 turns it off). Counts above what the driver offers are lowered to its most;
  * a driver without multisampling draws without. Until it is called a view uses 4 samples,
- * except for window frames on a software rasteriser (where they would cost several times the
- * frame). Returns 0, or -1 for a count outside 0..16 or without a view. */
+ * except on a software rasteriser, where multisampling costs several times the frame: there
+ * frames and saved images are drawn without unless this asks for samples. Returns 0, or -1
+ * for a count outside 0..16 or without a view. */
 KVLIB_EXPORT int KVAPI KvSetAntialiasing(int samples);
 
 /* Moves the current view's camera back along its line of sight (in a parallel projection:

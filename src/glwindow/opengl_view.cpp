@@ -73,10 +73,10 @@ COpenGLView::BlitRect COpenGLView::memoryBlitRect() const {
     return r;
 }
 
-int COpenGLView::frameSamples(bool saved) const {
+int COpenGLView::frameSamples() const {
     constexpr int kDefaultSamples = 4;
     if (antialiasSamples != kAutomaticSamples) return antialiasSamples;
-    return saved || !softwareRasterizer() ? kDefaultSamples : 0;
+    return softwareRasterizer() ? 0 : kDefaultSamples;
 }
 
 bool COpenGLView::setupMemoryDC() {
@@ -86,7 +86,7 @@ bool COpenGLView::setupMemoryDC() {
         return false;
     }
     // Multisampled where GL offers it, else single-sampled.
-    const int samples = frameSamples(false);
+    const int samples = frameSamples();
     const bool made = (samples > 0 && memoryTarget_.create(rect.width, rect.height, samples)) ||
                       memoryTarget_.create(rect.width, rect.height);
     // The target and the canvas are both 32-bit true colour: there is no palette to build,

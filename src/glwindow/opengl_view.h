@@ -116,12 +116,13 @@ public:
     double yStretch = 1.0;
     double perspectiveAngle = 0.8;
     // Samples of each pixel of the frames (0: no anti-aliasing), lowered to what GL offers;
-    // kAutomaticSamples until the host chooses: 4, except that window frames on a software
-    // rasteriser, where multisampling costs several times the frame, draw without.
+    // kAutomaticSamples until the host chooses: 4, except on a software rasteriser, where
+    // multisampling costs several times the frame (window frames and saved images alike), so
+    // there the host asks for it.
     static constexpr int kAutomaticSamples = -1;
     int antialiasSamples = kAutomaticSamples;
-    // The samples of a window frame (saved = false) or a saved image, with the context current.
-    int frameSamples(bool saved) const;
+    // The samples of a window frame or a saved image, with the context current.
+    int frameSamples() const;
 
     // The GL bitmap font of the labels that stand at points of the scene.
     GLBitmapFont bitmapFont;

@@ -67,7 +67,7 @@ bool OpenGL3DOdivaView::saveImage(const char* path, int width, int height) {
     if (width <= maxSide && height <= maxSide) {
         // Multisampled and resolved before the read-back where GL offers it.
         GLFramebufferTarget target;
-        const int samples = frameSamples(true);
+        const int samples = frameSamples();
         const bool made = (samples > 0 && target.create(width, height, samples)) ||
                           target.create(width, height);
         if (made) {

@@ -65,7 +65,7 @@ void G3DView::redrawNow() {
 }
 
 bool G3DView::frameMultisampled() {
-    const int samples = frameSamples(false);
+    const int samples = frameSamples();
     const int width = clientWidth, height = clientHeight;
     if (samples <= 0 || width < 1 || height < 1) {
         if (sampledFrame_.exists()) sampledFrame_.destroy();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,7 +156,8 @@ TEST(KvViewTool, LegendAndTitleOptions) {
 
     const Extent title = difference(render("--no-legend --title Field --title2 \"second line\""), bare);
     ASSERT_GT(title.count, 30);
-    EXPECT_LT(title.bottom, 50);
+    // Two lines and the block behind them, which covers the top of the framed scene.
+    EXPECT_LT(title.bottom, 60);
     EXPECT_NEAR((title.left + title.right) / 2.0, 160.0, 4);
     const Extent oneLine = difference(render("--no-legend --title Field"), bare);
     EXPECT_GT(title.bottom, oneLine.bottom + 5) << "the second line lies below the first";
@@ -310,6 +312,29 @@ TEST(KvViewTool, ColormapsPaintTheBands) {
     std::string errors;
     EXPECT_EQ(runKvview(grid + " --colormap jet --out " + out, &errors), 2);
     EXPECT_NE(errors.find("--colormap jet"), std::string::npos) << errors;
+    std::remove(out.c_str());
+}
+
+TEST(KvViewTool, AntialiasSmoothsTheEdgesOnRequest) {
+    const std::string out = ::testing::TempDir() + "kvview_aa" + std::to_string(getpid()) + ".png";
+    const std::string grid = std::string(KV_EXAMPLES) + "/sample.grd";
+    // Colours found in the picture: a multisampled edge mixes its neighbours into new ones.
+    auto colours = [&](const std::string& extra) {
+        EXPECT_EQ(runKvview(grid + " --out " + out + " --size 240x200 --no-legend --bands 4 " + extra), 0) << extra;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(kv::readImageFile(out.c_str(), &rgba, &w, &h)) << extra;
+        std::set<uint32_t> seen;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) seen.insert(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        return seen.size();
+    };
+    const size_t sharp = colours("--antialias 0");
+    EXPECT_GT(colours("--antialias 4"), sharp + 20);
+    for (const char* bad : {"--antialias 17", "--antialias -1", "--antialias x"}) {
+        std::string errors;
+        EXPECT_EQ(runKvview(grid + " " + bad + " --out " + out, &errors), 2) << bad;
+        EXPECT_NE(errors.find("--antialias wants"), std::string::npos) << errors;
+    }
     std::remove(out.c_str());
 }
 

@@ -47,6 +47,7 @@ struct Options {
     const char* legendTitle = nullptr;
     int legendDecimals = -1;  // -1: the library's default
     const struct Colormap* colormap = nullptr;  // null: the library's own palette
+    int antialias = -1;                         // -1: the library's default
 };
 
 // A colour map as evenly spaced stops from the lowest band to the highest.
@@ -119,6 +120,8 @@ void usage(FILE* to) {
                  "  --legend-title TEXT title above the colour bar legend\n"
                  "  --legend-decimals N decimal places of the legend's values (0..15)\n"
                  "  --colormap NAME     band colours from viridis, cividis, magma or coolwarm (diverging)\n"
+                 "  --antialias N       samples per pixel for smooth edges (0..16; default 4 where GL\n"
+                 "                      renders in hardware, 0 on a software rasteriser)\n"
                  "  --version           the version\n"
                  "  --help              this text\n");
 }
@@ -219,6 +222,12 @@ int parseArguments(int argc, char** argv, Options* o) {
             const char* v = value();
             if (!v || !parseInts(v, &o->legendDecimals, 1, ',') || o->legendDecimals < 0 || o->legendDecimals > 15) {
                 std::fprintf(stderr, "kvview: --legend-decimals wants a number from 0 to 15\n");
+                return 2;
+            }
+        } else if (a == "--antialias") {
+            const char* v = value();
+            if (!v || !parseInts(v, &o->antialias, 1, ',') || o->antialias < 0 || o->antialias > 16) {
+                std::fprintf(stderr, "kvview: --antialias wants a number from 0 to 16\n");
                 return 2;
             }
         } else if (a == "--colormap") {
@@ -437,6 +446,7 @@ int main(int argc, char** argv) {
         if (o.tickDecimals >= 0) KvBoxSetDecimalPlaces(axis, o.tickDecimals);
     }
     if (o.axes) KvAxesSetShow(1);
+    if (o.antialias >= 0) KvSetAntialiasing(o.antialias);
     for (int line = 0; line < 3; ++line)
         if (o.titles[line]) KvTitleSetText(line, o.titles[line]);
     if (o.rotate) KvRotate(o.rx, o.ry, o.rz);
