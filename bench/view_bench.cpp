@@ -62,7 +62,7 @@ void BM_Frame(benchmark::State& state) {
     KvRedraw();
     for (auto _ : state) {
         kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
-        kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+        kv::platform::updateWindow(window);  // returns once the paint ran
     }
     peakMemory(state);
     KvClose();
@@ -90,10 +90,11 @@ void BM_FrameBoxTicks(benchmark::State& state) {
     KvBoxSetShow(state.range(0) >= 1 ? 1 : 0);
     KvBoxTicksSetShow(state.range(0) >= 2 ? 1 : 0);
     KvRedraw();
+    kv::platform::updateWindow(window);  // the rebuild and first frame stay out of the figures
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
-        kv::platform::sendMessage(window, kv::platform::WM_USER + 100, 0, 0);
+        kv::platform::updateWindow(window);  // returns once the paint ran
     }
     state.counters["process_cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
     KvClose();
