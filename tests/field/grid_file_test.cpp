@@ -61,7 +61,8 @@ void expectGrid(const std::string& path, const GridCase& c) {
 }
 
 TEST(GridFile, ReadsTheLayout) {
-    const std::string longLine = "5" + std::string(10238, ' ') + "7\n";  // 10241 characters
+    // 10241 characters, built by appending (g++ 12 at -O3 misreads a literal + string).
+    const std::string longLine = std::string("5").append(10238, ' ').append("7\n");
     const GridCase cases[] = {
         {"plain 3 x 2: top row first", "3\n0 1 2\n2\n10 20\n1\n2\n3\n4\n5\n6\n", 3, 2,
          {0, 1, 2}, {10, 20}, {4, 5, 6, 1, 2, 3}},

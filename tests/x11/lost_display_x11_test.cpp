@@ -92,7 +92,7 @@ public:
             if (std::memchr(number, '\n', got)) break;
         }
         close(fds[0]);
-        if (got > 0) display_ = std::string(":") + std::string(number, std::strcspn(number, "\n"));
+        if (got > 0) display_ = std::string(":").append(number, std::strcspn(number, "\n"));
     }
     ~PrivateXServer() { kill(); }
     const std::string& display() const { return display_; }
