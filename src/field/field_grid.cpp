@@ -25,6 +25,25 @@ bool padCoordinates(const double* in, int n, double* out) {
     return true;
 }
 
+// The span of a padded coordinate list: its ends while it runs one way (rising or falling,
+// equal neighbours allowed), as the mapping has always taken them; its least and greatest
+// values when it turns back, since its ends then leave nodes outside, and a middle x of
+// -1e202 between 0 and 4 would map far beyond what a vertex holds.
+void coordinateSpan(const double* c, int n, double& first, double& last) {
+    bool rises = false, falls = false;
+    for (int i = 1; i < n; ++i) {
+        rises = rises || c[i] > c[i - 1];
+        falls = falls || c[i] < c[i - 1];
+    }
+    first = c[0];
+    last = c[n - 1];
+    if (rises && falls) {
+        const auto [lo, hi] = std::minmax_element(c, c + n);
+        first = *lo;
+        last = *hi;
+    }
+}
+
 template <class T>
 std::unique_ptr<T[]> allocate(int64_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
@@ -96,7 +115,8 @@ bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, Grid
         setLastError("Grid: cannot build: a coordinate is not finite");
         return false;
     }
-    extents_ = {x_[0], y_[0], x_[nxp_ - 1], y_[nyp_ - 1]};
+    coordinateSpan(x_.get(), nxp_, extents_.xmin, extents_.xmax);
+    coordinateSpan(y_.get(), nyp_, extents_.ymin, extents_.ymax);
 
     // The ring is blank with mask 0. Each real row is filled by the source, then its mask turned
     // into flags: the outermost real columns and rows, the nodes next to the ring, get 2; a node

@@ -203,4 +203,31 @@ TEST(FieldGrid, RefusesWhatCannotBeAGrid) {
     EXPECT_TRUE(FieldGrid::create(2, 2, y, y, nullptr, nullptr));  // the same arrays, sound
 }
 
+// The extents are the padded ends of each coordinate list while it runs one way; a list that
+// turns back keeps every node inside them (a middle x of -1e202 mapped from the ends would
+// leave the scene box by far).
+TEST(FieldGrid, ExtentsHoldEveryNodeOfACoordinateListThatTurnsBack) {
+    const struct {
+        const char* name;
+        double c[5];
+        double first, last;  // expected extents, padding included
+    } cases[] = {
+        {"rising", {0, 1, 2, 3, 4}, -1, 5},
+        {"falling", {4, 3, 2, 1, 0}, 5, -1},
+        {"equal neighbours", {0, 1, 1, 2, 3}, -1, 4},
+        {"turns back inside the ends", {0, 2, 1, 3, 4}, -2, 5},
+        {"turns back far beyond the ends", {0, 2, -1e202, 3, 4}, -1e202, 5},
+    };
+    const double two[] = {0, 1};
+    for (const auto& c : cases) {
+        auto gx = FieldGrid::create(5, 2, c.c, two, nullptr, nullptr);
+        auto gy = FieldGrid::create(2, 5, two, c.c, nullptr, nullptr);
+        ASSERT_TRUE(gx && gy) << c.name;
+        EXPECT_DOUBLE_EQ(gx->Extents().xmin, c.first) << c.name;
+        EXPECT_DOUBLE_EQ(gx->Extents().xmax, c.last) << c.name;
+        EXPECT_DOUBLE_EQ(gy->Extents().ymin, c.first) << c.name;
+        EXPECT_DOUBLE_EQ(gy->Extents().ymax, c.last) << c.name;
+    }
+}
+
 }  // namespace
