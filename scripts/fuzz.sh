@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer + UBSan, nothing else of the tree) and
 # runs each over its seed corpus for a bounded time.
 #   scripts/fuzz.sh [seconds per target] [target ...]
-# Seconds default to 30. FUZZ_RUNS caps the executions per target as well; FUZZ_BUILD_DIR
+# Seconds default to 30. FUZZ_RUNS caps the executions per target as well; FUZZ_SEED sets
+# libFuzzer's random seed (1 by default, so a slower machine runs a prefix of the same
+# sequence of inputs and a run is repeatable; 0 picks a new seed each run); FUZZ_BUILD_DIR
 # names the build folder (build-fuzz). New inputs go to <build>/corpus/<target>, crashes to
 # <build>/crashes/, the output of each run to <build>/fuzz-logs/<target>.log. Exits non-zero
 # when a target finds a fault; prints executions and coverage of each run.
@@ -41,7 +43,7 @@ for t in "${TARGETS[@]}"; do
   corpus="$BUILD/corpus/$t"
   mkdir -p "$corpus"
   log="$BUILD/fuzz-logs/$t.log"
-  limits=(-max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1
+  limits=(-max_total_time="$SECONDS_EACH" -seed="${FUZZ_SEED:-1}" -timeout=25 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1
           -artifact_prefix="$BUILD/crashes/$t-")
   [ -n "${FUZZ_RUNS:-}" ] && limits+=(-runs="$FUZZ_RUNS")
   result=ok
