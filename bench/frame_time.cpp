@@ -13,19 +13,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "api/kvlib_app.h"
-#include "kvlib/kvlib.h"
-#include "platform/platform.h"
+#include "bench_view.h"
 
 namespace {
 
 using kv::platform::WindowHandle;
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -40,30 +32,16 @@ void finish(WindowHandle window) {
 #endif
 }
 
-void setField(int n) {
-    std::vector<double> x(n), y(n), z(static_cast<size_t>(n) * n);
-    std::vector<int> mask(z.size(), 1);
-    for (int i = 0; i < n; ++i) x[i] = y[i] = i;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / n, v = double(j) / n;
-            z[size_t(j) * n + i] = 100 * std::sin(3.1 * u) * std::cos(2.3 * v) +
-                                   30 * std::exp(-((u - .7) * (u - .7) + (v - .3) * (v - .3)) * 18);
-            if ((i * 7 + j * 13) % 997 == 0) mask[size_t(j) * n + i] = 0;
-        }
-    KvSetGrid(n, n, x.data(), y.data(), z.data(), mask.data());
-}
-
 template <class Step>
 void measure(const char* what, WindowHandle window, int frames, Step step) {
     step(-1);  // warm-up
     finish(window);
-    const double c0 = cpuSeconds(), w0 = wallSeconds();
+    const double c0 = kvbench::processCpuSeconds(), w0 = wallSeconds();
     for (int k = 0; k < frames; ++k) {
         step(k);
         finish(window);
     }
-    const double c1 = cpuSeconds(), w1 = wallSeconds();
+    const double c1 = kvbench::processCpuSeconds(), w1 = wallSeconds();
     std::printf("%-14s %8.1f ms wall %8.1f ms cpu per frame (%d frames)\n", what, 1e3 * (w1 - w0) / frames,
                 1e3 * (c1 - c0) / frames, frames);
 }
@@ -84,10 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_time: no window: %s\n", KvGetLastError());
         return 1;
     }
-    kv::OpenGL3DOdivaView* view = kv::theApp().useCurrent();
-    const WindowHandle window = view ? view->window() : 0;
-    if (view) view->dropUser();
-    setField(n);
+    const WindowHandle window = kvbench::currentWindow();
+    kvbench::setField(n);
     KvRotate(-60, 0, 30);
     KvRedraw();
     finish(window);

@@ -9,36 +9,9 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "api/kvlib_app.h"
-#include "kvlib/kvlib.h"
-#include "platform/platform.h"
+#include "bench_view.h"
 
 namespace {
-
-void setField(int n) {
-    std::vector<double> x(n), y(n), z(static_cast<size_t>(n) * n);
-    for (int i = 0; i < n; ++i) x[i] = y[i] = i;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / n, v = double(j) / n;
-            z[size_t(j) * n + i] = 100 * std::sin(3.1 * u) * std::cos(2.3 * v) +
-                                   30 * std::exp(-((u - .7) * (u - .7) + (v - .3) * (v - .3)) * 18);
-        }
-    KvSetGrid(n, n, x.data(), y.data(), z.data(), nullptr);
-}
-
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-kv::platform::WindowHandle currentWindow() {
-    kv::OpenGL3DOdivaView* v = kv::theApp().useCurrent();
-    const auto w = v ? v->window() : 0;
-    if (v) v->dropUser();
-    return w;
-}
 
 // One frame, waited for. A posted paint only marks the window and is handled once nothing
 // else waits, so a sent message alone would return before it: updateWindow hands the pending
@@ -55,17 +28,17 @@ void BM_Frame800(benchmark::State& state) {
     KvMoveWindow(0, 0, 800, 800);
     KvSetFullWindow(memory ? 0 : 1);
     KvShowWindow();
-    const auto window = currentWindow();
-    setField(1000);
+    const auto window = kvbench::currentWindow();
+    kvbench::setField(1000, false);
     KvRotate(-60, 0, 30);
     KvRedraw();
     paintOnce(window);  // the first frame in memory-DC mode also makes its target
     int full = -1;
     KvGetFullWindow(&full);
     if (full != (memory ? 0 : 1)) state.SkipWithError("the view is not in the mode asked for");
-    const double cpu0 = processCpuMs();
+    const double cpu0 = 1e3 * kvbench::processCpuSeconds();
     for (auto _ : state) paintOnce(window);
-    state.counters["cpu_ms_per_frame"] = (processCpuMs() - cpu0) / double(state.iterations());
+    state.counters["cpu_ms_per_frame"] = (1e3 * kvbench::processCpuSeconds() - cpu0) / double(state.iterations());
     KvClose();
 }
 BENCHMARK(BM_Frame800)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);

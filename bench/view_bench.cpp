@@ -6,23 +6,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "api/kvlib_app.h"
-#include "kvlib/kvlib.h"
-#include "platform/platform.h"
+#include "bench_view.h"
 
 namespace {
 
 void setField(int n, int bands) {
-    std::vector<double> x(n), y(n), z(static_cast<size_t>(n) * n);
-    std::vector<int> mask(z.size(), 1);
-    for (int i = 0; i < n; ++i) x[i] = y[i] = i;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / n, v = double(j) / n;
-            z[size_t(j) * n + i] = 100 * std::sin(3.1 * u) * std::cos(2.3 * v) + 30 * std::exp(-((u - .7) * (u - .7) + (v - .3) * (v - .3)) * 18);
-            if ((i * 7 + j * 13) % 997 == 0) mask[size_t(j) * n + i] = 0;
-        }
-    KvSetGrid(n, n, x.data(), y.data(), z.data(), mask.data());
+    kvbench::setField(n);
     if (bands > 0) KvColorBarSetColorsCount(bands);
 }
 
@@ -31,10 +20,7 @@ kv::platform::WindowHandle openView() {
     KvCreateObject();
     KvMoveWindow(0, 0, 800, 800);
     KvShowWindow();
-    kv::OpenGL3DOdivaView* v = kv::theApp().useCurrent();
-    const auto w = v ? v->window() : 0;
-    if (v) v->dropUser();
-    return w;
+    return kvbench::currentWindow();
 }
 
 void peakMemory(benchmark::State& state) {
@@ -69,14 +55,6 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// CPU seconds of the whole process (every thread) so far.
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The same frame with nothing around the surface (0), the bare box (1), and the box with its
 // ticks and 3D labels (2): what the box and its labels cost. The legend is hidden, so only
 // the scene counts. The frame renders on the window thread: process_cpu_ms, its CPU time per
@@ -91,12 +69,12 @@ void BM_FrameBoxTicks(benchmark::State& state) {
     KvBoxTicksSetShow(state.range(0) >= 2 ? 1 : 0);
     KvRedraw();
     kv::platform::updateWindow(window);  // the rebuild and first frame stay out of the figures
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = kvbench::processCpuSeconds();
     for (auto _ : state) {
         kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
         kv::platform::updateWindow(window);  // returns once the paint ran
     }
-    state.counters["process_cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
+    state.counters["process_cpu_ms"] = (kvbench::processCpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
     KvClose();
 }
 BENCHMARK(BM_FrameBoxTicks)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

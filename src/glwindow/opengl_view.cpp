@@ -96,14 +96,19 @@ bool COpenGLView::setupMemoryDC() {
     return made;
 }
 
-void COpenGLView::releaseMemoryDC() {
-    if (!memoryTarget_.exists()) return;
+void COpenGLView::releaseTarget(GLFramebufferTarget& target) {
+    if (!target.exists()) return;
     if (makeCurrent()) {
-        memoryTarget_.destroy();
+        target.destroy();
         releaseCurrent();
     } else {
-        memoryTarget_.abandon();  // the context went with the window
+        target.abandon();  // the context went with the window
     }
+}
+
+void COpenGLView::releaseMemoryDC() {
+    if (!memoryTarget_.exists()) return;
+    releaseTarget(memoryTarget_);
     blit_ = BlitRect{};
 }
 

@@ -123,6 +123,9 @@ public:
     int antialiasSamples = kAutomaticSamples;
     // The samples of a window frame or a saved image, with the context current.
     int frameSamples() const;
+    // Deletes an off-screen target of this view's context with the context made current, or
+    // forgets its names when the context went with the window.
+    void releaseTarget(GLFramebufferTarget& target);
 
     // The GL bitmap font of the labels that stand at points of the scene.
     GLBitmapFont bitmapFont;

@@ -89,15 +89,7 @@ bool G3DView::frameMultisampled() {
     return sampledFrame_.resolveInto(0);
 }
 
-void G3DView::releaseFrameTarget() {
-    if (!sampledFrame_.exists()) return;
-    if (makeCurrent()) {
-        sampledFrame_.destroy();
-        releaseCurrent();
-    } else {
-        sampledFrame_.abandon();
-    }
-}
+void G3DView::releaseFrameTarget() { releaseTarget(sampledFrame_); }
 
 void G3DView::frame() {
     if (glStatePending_) {

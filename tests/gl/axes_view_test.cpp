@@ -57,13 +57,7 @@ protected:
     }
     void TearDown() override { KvClose(); }
 
-    Frame paintAndRead() {
-        kv::platform::postMessage(window_, kv::platform::WM_PAINT, 0, 0);
-        kvtest::flushWindow(window_);
-        Frame f;
-        kv::platform::readLastFrame(window_, &f.rgba, &f.width, &f.height);
-        return f;
-    }
+    Frame paintAndRead() { return kvtest::paintAndRead(window_); }
 
     kv::platform::WindowHandle window_ = kv::platform::kNoWindow;
 };

@@ -111,13 +111,7 @@ protected:
         ASSERT_EQ(KvRedraw(), 0);
     }
     void TearDown() override { KvClose(); }
-    Frame paintAndRead() {
-        postMessage(window_, WM_PAINT, 0, 0);
-        kvtest::flushWindow(window_);
-        Frame f;
-        readLastFrame(window_, &f.rgba, &f.width, &f.height);
-        return f;
-    }
+    Frame paintAndRead() { return kvtest::paintAndRead(window_); }
     WindowHandle window_ = kNoWindow;
 };
 

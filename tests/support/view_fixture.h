@@ -29,6 +29,15 @@ struct Frame {
     }
 };
 
+// Paints the window once more and reads the frame it shows.
+inline Frame paintAndRead(kv::platform::WindowHandle window) {
+    kv::platform::postMessage(window, kv::platform::WM_PAINT, 0, 0);
+    flushWindow(window);
+    Frame f;
+    kv::platform::readLastFrame(window, &f.rgba, &f.width, &f.height);
+    return f;
+}
+
 class ShownView : public ::testing::Test {
 protected:
     static constexpr int kWidth = 200, kHeight = 160;
@@ -43,13 +52,7 @@ protected:
     void TearDown() override { KvClose(); }
 
     // Paints once more and reads the frame the window shows.
-    Frame paintAndRead() {
-        kv::platform::postMessage(window_, kv::platform::WM_PAINT, 0, 0);
-        flushWindow(window_);
-        Frame f;
-        kv::platform::readLastFrame(window_, &f.rgba, &f.width, &f.height);
-        return f;
-    }
+    Frame paintAndRead() { return kvtest::paintAndRead(window_); }
 
     // Runs op on the current view under its state lock.
     template <class Op>

@@ -41,13 +41,7 @@ protected:
         KvClose();
         if (peer_) XCloseDisplay(peer_);
     }
-    Frame paintAndRead() {
-        postMessage(window_, WM_PAINT, 0, 0);
-        kvtest::flushWindow(window_);
-        Frame f;
-        readLastFrame(window_, &f.rgba, &f.width, &f.height);
-        return f;
-    }
+    Frame paintAndRead() { return kvtest::paintAndRead(window_); }
 
     Display* peer_ = nullptr;
     WindowHandle window_ = kNoWindow;
