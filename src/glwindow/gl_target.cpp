@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "platform/platform.h"
 
 namespace kv {
 
@@ -117,20 +118,7 @@ bool GLFramebufferTarget::readInto(uint8_t* rows, int stride) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     const size_t row = static_cast<size_t>(width_) * 4;
     readBack_.resize(row * static_cast<size_t>(height_));
-    // The pack state this changes is saved and restored: the client pixel-store block and
-    // the pack buffer binding.
-    GLint packBuffer = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    if (packBuffer) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, readBack_.data());
-    glPopClientAttrib();
-    if (packBuffer) glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    platform::readFramebufferPixels(width_, height_, GL_BGRA, readBack_.data());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     for (int y = 0; y < height_; ++y)
         std::memcpy(rows + static_cast<size_t>(y) * static_cast<size_t>(stride),

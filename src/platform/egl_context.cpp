@@ -217,22 +217,29 @@ bool liveDC(DeviceContext* dc) {
     return glState().dcs.count(dc) != 0;
 }
 
-// The colour buffer of the current read surface, rows top-down. Saves and restores the
-// pack state it changes: the client pixel-store block and the pack buffer binding.
-std::vector<uint8_t> readColourBuffer(int width, int height) {
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+}  // namespace
+
+void readFramebufferPixels(int width, int height, unsigned format, uint8_t* out) {
     GLint packBuffer = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
     if (packBuffer) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, width, height, static_cast<GLenum>(format), GL_UNSIGNED_BYTE, out);
     glPopClientAttrib();
     if (packBuffer) glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+}
+
+namespace {
+
+// The colour buffer of the current read surface, rows top-down.
+std::vector<uint8_t> readColourBuffer(int width, int height) {
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    readFramebufferPixels(width, height, GL_RGBA, bottomUp.data());
     std::vector<uint8_t> topDown(bottomUp.size());
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)

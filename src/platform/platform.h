@@ -197,6 +197,11 @@ bool presentPixels(WindowHandle window, const uint8_t* bgra, int width, int heig
 // Headless windows always keep it (their pbuffer is read back by swapBuffers); X11 windows
 // keep it only after setFrameCapture(window, true), which tests use.
 bool readLastFrame(WindowHandle window, std::vector<uint8_t>* rgba, int* width, int* height);
+
+// With a GL context current: width x height pixels of the current read framebuffer into out,
+// 4 bytes each in the GL format given (GL_RGBA or GL_BGRA), rows bottom-up and tightly packed.
+// The pack state it changes (the pixel-store block and the pack buffer binding) is restored.
+void readFramebufferPixels(int width, int height, unsigned format, uint8_t* out);
 void setFrameCapture(WindowHandle window, bool enabled);
 
 // ---- X11 test hooks -------------------------------------------------------------------------
