@@ -141,10 +141,11 @@ KVLIB_EXPORT int KVAPI KvGetPerspective(int* flag);
 KVLIB_EXPORT int KVAPI KvSetPerspectiveAngle(double value);
 KVLIB_EXPORT int KVAPI KvGetPerspectiveAngle(double* value);
 /* Vertical exaggeration of the surface (1 = as the data's units; a grid sets an automatic
- * value when loaded). Takes effect at the next KvRedraw. */
+ * value when loaded). Takes effect at the next KvRedraw; -1 for NaN or an infinity. */
 KVLIB_EXPORT int KVAPI KvSetZStretch(double value);
 KVLIB_EXPORT int KVAPI KvGetZStretch(double* value);
-/* Stretch of the y axis against the x axis (default 1). Takes effect at the next KvRedraw. */
+/* Stretch of the y axis against the x axis (default 1). Takes effect at the next KvRedraw;
+ * -1 for NaN or an infinity. */
 KVLIB_EXPORT int KVAPI KvSetYStretch(double value);
 KVLIB_EXPORT int KVAPI KvGetYStretch(double* value);
 
@@ -172,8 +173,9 @@ KVLIB_EXPORT int KVAPI KvGetFullWindow(int* flag);
  * box, the automatic z stretch and the cell window follow the new grid. -1, with the old grid
  * kept, for a null path, a file that cannot be opened or is not a regular file (the reason
  * names the file's error, e.g. "No such file or directory"), and a file that holds no grid
- * (bad counts, too few or non-finite coordinates); KvGetLastError tells which. Works without
- * a window; the surface appears at the next KvRedraw. */
+ * (bad counts, too few or non-finite coordinates) or one too wide to show (as KvSetGrid);
+ * KvGetLastError tells which. Works without a window; the surface appears at the next
+ * KvRedraw. */
 KVLIB_EXPORT int KVAPI KvLoadGrid(const char* path);
 /* Replaces the view's grid with nx columns by ny rows of nodes (nx, ny >= 1):
  *   x     nx node coordinates along x, ascending;
@@ -184,7 +186,9 @@ KVLIB_EXPORT int KVAPI KvLoadGrid(const char* path);
  *         nonzero for a node with data; null marks every node as holding data.
  * A node whose value is NaN or infinite is blank as well. The arrays are copied; the caller
  * keeps them. -1 (the view keeps its old grid) for nx or ny below 1, a missing or non-finite
- * coordinate, or a grid too large to hold. Works without a window; then as KvLoadGrid. */
+ * coordinate, a grid too large to hold, or one too wide to show: an x or y extent, a value
+ * range or the room kept above the highest value past the largest double. Works without a
+ * window; then as KvLoadGrid. */
 KVLIB_EXPORT int KVAPI KvSetGrid(int nx, int ny, double* x, double* y, double* z, int* mask);
 /* Appends the points of a points file to the view's point list; the points already there stay.
  * Each line that starts with three numbers x y z gives a point; other lines are skipped. -1, the

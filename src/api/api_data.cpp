@@ -17,8 +17,7 @@ int KVAPI KvLoadGrid(const char* path) {
         std::unique_ptr<FieldGrid> grid;
         // A file that holds no grid leaves the old grid and scene in place; the reader left why.
         if (loadGridFile(path, &grid) != LoadResult::Ok) return -1;
-        v.setGrid(std::move(grid));
-        return 0;
+        return v.setGrid(std::move(grid)) ? 0 : -1;
     });
 }
 
@@ -28,8 +27,7 @@ int KVAPI KvSetGrid(int nx, int ny, double* x, double* y, double* z, int* mask) 
         // as it was.
         std::unique_ptr<FieldGrid> grid = FieldGrid::create(nx, ny, x, y, z, mask);
         if (!grid) return -1;  // create left why
-        v.setGrid(std::move(grid));
-        return 0;
+        return v.setGrid(std::move(grid)) ? 0 : -1;
     });
 }
 

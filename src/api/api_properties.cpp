@@ -95,12 +95,14 @@ int KVAPI KvGetFullWindow(int* flag) {
 
 // ---- stretches ------------------------------------------------------------------------------
 int KVAPI KvSetZStretch(double value) {
+    if (!std::isfinite(value)) return refuse("the Z stretch is not a finite number");
     return setOnView([&](View& v) { v.zStretch = value; });
 }
 int KVAPI KvGetZStretch(double* value) {
     return getFromView(value, [](View& v) { return v.zStretch; });
 }
 int KVAPI KvSetYStretch(double value) {
+    if (!std::isfinite(value)) return refuse("the Y stretch is not a finite number");
     return setOnView([&](View& v) {
         v.yStretch = value;
         v.yScale = value * v.baseScale;

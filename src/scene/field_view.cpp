@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "scene/scene_box.h"
+
 namespace kv {
 
 OpenGL3DOdivaView::OpenGL3DOdivaView() {
@@ -50,19 +52,13 @@ void OpenGL3DOdivaView::fitCameraToScene() {
     cameraFittedToGrid = grid_ != nullptr;
 }
 
-void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
+bool OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
+    SceneBox box{0, 1, 0, 1, 0, 1 + kSceneBoxHeadroom * 1};
+    if (grid && !gridSceneBox(grid->Extents(), grid->ValueRange(), &box)) return false;
     grid_ = std::move(grid);
-    double xMin = 0, xMax = 1, yMin = 0, yMax = 1, zMin = 0, zMax = 1;
     if (grid_) {
         grid_->autoLevels();
-        const GridExtents e = grid_->Extents();
-        xMin = e.xmin;
-        xMax = e.xmax;
-        yMin = e.ymin;
-        yMax = e.ymax;
         const GridValueRange r = grid_->ValueRange();
-        zMin = r.min;
-        zMax = r.max;
         // Once the window exists the colour bar is the view's: a new grid keeps its colours,
         // band count and fixed range, its levels spread over the new values unless the range
         // is fixed. Only a colour bar made before any grid existed, without bands from the
@@ -80,7 +76,7 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
         firstRow = 0;
         lastRow = size.ny - 1;
     }
-    setSceneBox(xMin, xMax, yMin, yMax, zMin, zMax + 0.05 * (zMax - zMin));
+    setSceneBox(box.xMin, box.xMax, box.yMin, box.yMax, box.zMin, box.zMax);
     automaticZStretch();
     if (basePicture_) mapPictureOntoBox();  // the picture follows the grid's extent
     textSize3D = std::max(xRange, yRange) / 20.0 * xScale;
@@ -91,6 +87,7 @@ void OpenGL3DOdivaView::setGrid(std::unique_ptr<FieldGrid> grid) {
         setupProjection();
         fitCameraToScene();
     }
+    return true;
 }
 
 ColorScale* OpenGL3DOdivaView::activeScale() {

@@ -36,8 +36,9 @@ public:
 
     // Replaces the grid (the old one is freed) and sets up everything a new grid implies:
     // automatic levels, scene box, Z stretch, 3D text size and the cell window. No layer is
-    // rebuilt and nothing is redrawn.
-    void setGrid(std::unique_ptr<FieldGrid> grid);
+    // rebuilt and nothing is redrawn. False, with the reason in lastError and the old grid
+    // kept, for a grid whose box does not fit in doubles.
+    bool setGrid(std::unique_ptr<FieldGrid> grid);
     FieldGrid* grid() const { return grid_.get(); }
     // The scale the colour exports act on: the colour bar once the window made it, else the
     // grid's own scale; null when neither exists.

@@ -11,6 +11,7 @@
 #include "common/color.h"
 #include "common/kvmath.h"
 #include "glwindow/gl_check.h"
+#include "scene/scene_box.h"
 
 namespace kv {
 
@@ -287,12 +288,7 @@ void G3DView::setSceneBox(double xMin, double xMax, double yMin, double yMax, do
 }
 
 void G3DView::automaticZStretch() {
-    double s = 0.5 * safeDiv(std::max(xRange, yRange), zRange);
-    if (s > 1) {
-        const double e = 0.1 * std::fabs(1 - s);
-        s = NiceNumber(s - e, s + e);
-    }
-    zStretch = zPivotStretch = s;
+    zStretch = zPivotStretch = kv::automaticZStretch(xRange, yRange, zRange);
 }
 
 void G3DView::setupProjection() {
@@ -304,9 +300,11 @@ void G3DView::setupProjection() {
     volY1 = boxYMax + hy;
     volZ0 = boxZMin - h;
     volZ1 = boxZMax + h;
-    volCx = (volX0 + volX1) / 2;
-    volCy = (volY0 + volY1) / 2;
-    volCz = (volZ0 + volZ1) / 2;
+    // The middle of the box, taken from its sides: the volume's sides may lie past the
+    // largest double for a box near it, and their sum loses a small box far from zero.
+    volCx = boxXMin + (boxXMax - boxXMin) / 2;
+    volCy = boxYMin + (boxYMax - boxYMin) / 2;
+    volCz = boxZMin + (boxZMax - boxZMin) / 2;
 
     // Aspect fit to the drawing size.
     const int W = clientWidth, H = clientHeight;

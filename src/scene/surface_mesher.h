@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "common/color.h"
 #include "common/gtarray.h"
@@ -20,14 +21,23 @@ namespace kv {
 // Data units to scene units: x and y scaled, z stretched about cz then scaled with the x
 // scale (the z axis has no scale of its own). zPivot is the height of cz over the scene's
 // bottom in stretched units; every term stays relative, so huge values keep their precision.
+// The mapping is worked in doubles and only its result made a float: a result past the float
+// range (a host's stretch of 1e300) is held at the largest float, and one that is not a number
+// (such a stretch times a zero scale) at 0, so no vertex is ever infinite or NaN.
 struct SceneMapping {
     double xmin = 0.0, ymin = 0.0;
     double xScale = 1.0, yScale = 1.0;
     double cz = 0.0, zStretch = 1.0, zPivot = 0.0;
 
-    float mapX(double x) const { return static_cast<float>((x - xmin) * xScale); }
-    float mapY(double y) const { return static_cast<float>((y - ymin) * yScale); }
-    float mapZ(double z) const { return static_cast<float>(((z - cz) * zStretch + zPivot) * xScale); }
+    float mapX(double x) const { return toScene((x - xmin) * xScale); }
+    float mapY(double y) const { return toScene((y - ymin) * yScale); }
+    float mapZ(double z) const { return toScene(((z - cz) * zStretch + zPivot) * xScale); }
+
+    static float toScene(double v) {
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        if (!(v == v)) return 0.0f;
+        return static_cast<float>(v < -kLargest ? -kLargest : v > kLargest ? kLargest : v);
+    }
 };
 
 // What the mesher reads: the padded grid and the colour levels, as plain arrays.

@@ -1,8 +1,9 @@
 // grid_reader_fuzz.cpp - the grid text file reader on arbitrary bytes, and the surface mesher on
 // every small grid it accepts.
 // Checks: a load either fails with a reason and no grid, or gives a grid whose ring is blank,
-// whose valid nodes are finite and inside the value range, and which meshes into whole
-// triangles within its bounds.
+// whose valid nodes are finite and inside the value range, and which either is refused by the
+// view's scene box with a reason or meshes, under the view's mapping, into whole triangles of
+// finite vertices.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "field/partline.h"
 #include "fuzz_file.h"
 #include "scene/gdrawable.h"
+#include "scene/scene_box.h"
 #include "scene/surface_mesher.h"
 
 namespace {
@@ -40,18 +42,18 @@ void checkGrid(const kv::FieldGrid& g) {
         if (!std::isfinite(g.y()[j])) kvfuzz::fail("y coordinate");
 }
 
-double scaleOf(double lo, double hi) {
-    const double span = hi - lo;
-    return std::isfinite(span) && span > 0 ? 1.0 / span : 1.0;
-}
-
 void meshGrid(kv::FieldGrid& g) {
     g.autoLevels();
     const kv::ColorScale& scale = g.colorScale();
     if (scale.colorsCount() < 1 || scale.colorsCount() > kv::ColorScale::kMaxColorsCount)
         kvfuzz::fail("colour count");
-    const kv::GridExtents e = g.Extents();
-    const kv::GridValueRange r = g.ValueRange();
+    // The view's own box and mapping: a grid it would refuse to show is not meshed.
+    kv::SceneBox box;
+    kv::clearLastError();
+    if (!kv::gridSceneBox(g.Extents(), g.ValueRange(), &box)) {
+        if (!*kv::lastError()) kvfuzz::fail("a refused box left no reason");
+        return;
+    }
     kv::SurfaceMeshInput in;
     in.nx = g.Size().nx;
     in.ny = g.Size().ny;
@@ -63,13 +65,7 @@ void meshGrid(kv::FieldGrid& g) {
     in.bandCount = scale.colorsCount();
     in.levels = scale.levels();
     in.colors = scale.colors();
-    in.map.xmin = e.xmin;
-    in.map.ymin = e.ymin;
-    in.map.xScale = scaleOf(e.xmin, e.xmax);
-    in.map.yScale = scaleOf(e.ymin, e.ymax);
-    in.map.cz = r.min / 2 + r.max / 2;
-    in.map.zStretch = scaleOf(r.min, r.max) / in.map.xScale;
-    if (!std::isfinite(in.map.zStretch)) in.map.zStretch = 1.0;
+    in.map = kv::automaticMapping(box);
     in.vertexBudget = 4 << 20;
     kv::GDrawable surface;
     surface.kind = kv::kDrawableTriangles;
