@@ -422,6 +422,13 @@ KVLIB_EXPORT int KVAPI KvSetAntialiasing(int samples);
  * window. */
 KVLIB_EXPORT int KVAPI KvFrameWholeBox(void);
 
+/* Writes how many cells of the grid (the four nodes of two neighbouring columns and rows)
+ * have at least three nodes with data: the cells the surface can draw, whatever the cell
+ * window. 0 for a grid under 2 x 2 nodes, one whose every node is blank, or one whose valid
+ * nodes never meet three to a cell (a checkerboard of blanks). -1 before the view has a
+ * grid. */
+KVLIB_EXPORT int KVAPI KvGridGetDrawableCells(int* count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,6 +42,15 @@ int KVAPI KvGridGetSize(int* nx, int* ny) {
     });
 }
 
+int KVAPI KvGridGetDrawableCells(int* count) {
+    if (!count) return refuseNull();
+    return withCurrentView([&](OpenGL3DOdivaView& v) {
+        if (!v.grid()) return refuse("the view has no grid");
+        *count = v.grid()->drawableCellCount();
+        return 0;
+    });
+}
+
 int KVAPI KvGridGetMinMaxValues(double* min, double* max) {
     if (!min || !max) return refuseNull();
     return withCurrentView([&](OpenGL3DOdivaView& v) {

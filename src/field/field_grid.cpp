@@ -99,6 +99,18 @@ std::unique_ptr<FieldGrid> FieldGrid::create(int nx, int ny, const double* x, co
     return grid;
 }
 
+int FieldGrid::drawableCellCount() const {
+    // Cells of the real nodes only: the ring is blank, so a cell touching it has at most two.
+    int cells = 0;
+    for (int j = 1; j + 2 < nyp_; ++j) {
+        const int32_t* lower = mask_.get() + int64_t(j) * nxp_;
+        const int32_t* upper = lower + nxp_;
+        for (int i = 1; i + 2 < nxp_; ++i)
+            cells += (lower[i] != 0) + (lower[i + 1] != 0) + (upper[i] != 0) + (upper[i + 1] != 0) >= 3;
+    }
+    return cells;
+}
+
 bool FieldGrid::build(int nx, int ny, const double* xin, const double* yin, GridRowSource& rows) {
     nxp_ = nx + 2;
     nyp_ = ny + 2;

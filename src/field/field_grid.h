@@ -74,6 +74,8 @@ public:
     GridSize Size() const { return {nxp_ - 2, nyp_ - 2}; }
     // Over the nodes with a non-zero mask; (0, 0) when there is none.
     GridValueRange ValueRange() const { return {valueMin_, valueMax_}; }
+    // Cells with at least three valid corners, the ones a surface can draw.
+    int drawableCellCount() const;
 
     ColorScale& colorScale() { return colorScale_; }
     const ColorScale& colorScale() const { return colorScale_; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "api/kvlib_app.h"
@@ -59,6 +60,36 @@ TEST_F(DataTest, ALoadedGridReadsBackWithItsAutomaticLevels) {
     std::remove(path.c_str());
 }
 
+TEST_F(DataTest, DrawableCellsAreTheCellsWithThreeValidNodes) {
+    int cells = -7;
+    EXPECT_EQ(KvGridGetDrawableCells(&cells), -1) << "no grid yet";
+    EXPECT_EQ(cells, -7);
+    double x[] = {0, 1, 2, 3}, y[] = {0, 1, 2};
+    double z[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    struct Case {
+        const char* name;
+        int nx, ny;
+        std::vector<int> mask;  // empty: every node valid
+        int expected;
+    } cases[] = {
+        {"every node valid", 4, 3, {}, 6},
+        {"one row", 4, 1, {}, 0},
+        {"one column", 1, 3, {}, 0},
+        {"one blank node leaves its cells a triangle each", 4, 3, {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1}, 6},
+        {"two blanks in a cell", 2, 2, {1, 0, 0, 1}, 0},
+        {"checkerboard of blanks", 4, 3, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0}, 0},
+        {"valid nodes on one row only", 4, 3, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0}, 0},
+        {"one corner cell", 4, 3, {1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> mask = c.mask;
+        ASSERT_EQ(KvSetGrid(c.nx, c.ny, x, y, z, mask.empty() ? nullptr : mask.data()), 0) << c.name;
+        ASSERT_EQ(KvGridGetDrawableCells(&cells), 0) << c.name;
+        EXPECT_EQ(cells, c.expected) << c.name;
+    }
+    EXPECT_EQ(KvGridGetDrawableCells(nullptr), -1);
+}
+
 TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
     double x[] = {0, 1}, y[] = {0, 1}, z[] = {1, 2, 3, 4};
     ASSERT_EQ(KvSetGrid(2, 2, x, y, z, nullptr), 0);
@@ -85,6 +116,10 @@ TEST_F(DataTest, FailedLoadsKeepTheOldGrid) {
         {"null x", -1, [&] { return KvSetGrid(2, 2, nullptr, y, z, nullptr); }},
         {"null y", -1, [&] { return KvSetGrid(2, 2, x, nullptr, z, nullptr); }},
         {"node count overflow", -1, [&] { return KvSetGrid(2000000000, 2000000000, x, y, z, nullptr); }},
+        {"values wider than a double", -1, [&] {
+             double wide[] = {-1e308, 1e308, 0, 0};
+             return KvSetGrid(2, 2, x, y, wide, nullptr);
+         }},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;

@@ -67,7 +67,8 @@ TEST(SharedObject, ProcAddressResolvesEveryPlainAndDecoratedName) {
         EXPECT_EQ(getProc(n.decorated), plain) << n.decorated;
         resolved += 2;
     }
-    EXPECT_EQ(resolved, 242);  // the 117, KvGetLastError, KvImageSaveNow, KvSetAntialiasing, KvFrameWholeBox
+    // the 117, KvGetLastError, KvImageSaveNow, KvSetAntialiasing, KvFrameWholeBox, KvGridGetDrawableCells
+    EXPECT_EQ(resolved, 244);
     const char* unknown[] = {"", "Kv", "KvLoadGrid@4", "_KvLoadGrid@8", "_KvLoadGrid", "kvloadgrid", "dlopen"};
     for (const char* name : unknown) EXPECT_EQ(getProc(name), nullptr) << name;
     EXPECT_EQ(getProc(nullptr), nullptr);

@@ -265,10 +265,15 @@ TEST(KvViewTool, WarnsAndExitsWithThreeWhenTheGridHasNothingToDraw) {
     struct Case {
         const char* name;
         const char* text;
+        const char* why;
     } cases[] = {
-        {"one node", "1\n0\n1\n0\n5\n"},
-        {"one row", "3\n0 1 2\n1\n0\n5 6 7\n"},
-        {"every node blank", "2\n0 1\n2\n0 1\n- -\n- -\n"},
+        {"one node", "1\n0\n1\n0\n5\n", "a surface needs at least 2 x 2 nodes"},
+        {"one row", "3\n0 1 2\n1\n0\n5 6 7\n", "a surface needs at least 2 x 2 nodes"},
+        {"every node blank", "2\n0 1\n2\n0 1\n- -\n- -\n", "every node is blank"},
+        // Each cell of a checkerboard of blanks has two valid nodes.
+        {"checkerboard of blanks", "3\n0 1 2\n3\n0 1 2\n1\n-\n3\n-\n5\n-\n7\n-\n9\n",
+         "no cell has three valid nodes"},
+        {"valid nodes on one row only", "3\n0 1 2\n2\n0 1\n1\n2\n3\n-\n-\n-\n", "no cell has three valid nodes"},
     };
     for (const Case& c : cases) {
         const std::string grid = scratch + ".grd", out = scratch + ".png";
@@ -278,7 +283,7 @@ TEST(KvViewTool, WarnsAndExitsWithThreeWhenTheGridHasNothingToDraw) {
         }
         std::string errors;
         EXPECT_EQ(runKvview(grid + " --out " + out + " --size 64x64", &errors), 3) << c.name;
-        EXPECT_NE(errors.find("has nothing to draw"), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(errors.find(std::string("has nothing to draw: ") + c.why), std::string::npos) << c.name << ": " << errors;
         std::remove(grid.c_str());
         std::remove(out.c_str());
     }

@@ -417,11 +417,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvview: %s holds no grid\n", o.grid);
         return 1;
     }
-    // A surface needs a cell: two nodes each way, and values at some of them.
+    // A surface needs a cell: two nodes each way, and three valid nodes in some cell.
     double low = 0, high = 0;
-    if (nx < 2 || ny < 2 || KvGridGetMinMaxValues(&low, &high) != 0) {
-        std::fprintf(stderr, "kvview: %s has nothing to draw: %s\n", o.grid,
-                     nx < 2 || ny < 2 ? "a surface needs at least 2 x 2 nodes" : "every node is blank");
+    int cells = 0;
+    const char* empty = nullptr;
+    if (nx < 2 || ny < 2) empty = "a surface needs at least 2 x 2 nodes";
+    else if (KvGridGetMinMaxValues(&low, &high) != 0) empty = "every node is blank";
+    else if (KvGridGetDrawableCells(&cells) == 0 && cells == 0) empty = "no cell has three valid nodes";
+    if (empty) {
+        std::fprintf(stderr, "kvview: %s has nothing to draw: %s\n", o.grid, empty);
         KvClose();
         return 3;
     }
