@@ -92,6 +92,7 @@ bool COpenGLView::setupMemoryDC() {
     // The target and the canvas are both 32-bit true colour: there is no palette to build,
     // select or realise.
     blit_ = made ? rect : BlitRect{};
+    blitSetting_ = antialiasSamples;
     releaseCurrent();
     return made;
 }

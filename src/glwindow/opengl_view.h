@@ -65,6 +65,9 @@ public:
     BlitRect memoryBlitRect() const;
     // The rectangle the current target was made for (empty without one).
     const BlitRect& memoryTargetRect() const { return blit_; }
+    // The anti-aliasing setting (antialiasSamples) the current target was made under: a
+    // paint that finds another one makes the target again with the new sample count.
+    int memoryTargetSetting() const { return blitSetting_; }
     // (Re)creates the off-screen target at the blit rectangle's size, making the context
     // current and releasing it. False, without a target, when there is no window, no
     // context, an empty blit rectangle or GL refuses.
@@ -137,6 +140,7 @@ protected:
 private:
     GLFramebufferTarget memoryTarget_;
     BlitRect blit_;
+    int blitSetting_ = kAutomaticSamples;
     // The canvas the memory-DC frames are composed into: client-sized rows of blue, green,
     // red, unused bytes.
     std::vector<uint8_t> canvasPixels_;

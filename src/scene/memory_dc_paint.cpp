@@ -10,9 +10,10 @@ namespace kv {
 
 void OpenGL3DOdivaView::memoryDCPaint() {
     // A target for another rectangle (the window or the margins changed before a WM_SIZE
-    // came) is made again first.
+    // came) or for another sample count (KvSetAntialiasing) is made again first.
     const BlitRect rect = memoryBlitRect();
-    if ((!memoryTarget().exists() || memoryTargetRect() != rect) && !setupMemoryDC()) {
+    const bool fits = memoryTarget().exists() && memoryTargetRect() == rect && memoryTargetSetting() == antialiasSamples;
+    if (!fits && !setupMemoryDC()) {
         // Margins that leave the scene no room: the window shows the canvas background.
         if ((rect.width < 1 || rect.height < 1) && copyToCanvas()) presentCanvas();
         return;

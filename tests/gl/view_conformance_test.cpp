@@ -202,6 +202,24 @@ TEST_F(Antialiasing, SilhouettesBlendIntoTheBackgroundUnlessTurnedOff) {
     EXPECT_GT(blends(paintAndRead()), 40);
 }
 
+TEST_F(Antialiasing, MemoryDCFramesFollowTheSampleCountAtTheNextPaint) {
+    // The off-screen target of memory-DC mode is made when the mode is entered, here with
+    // the software rasteriser's default of no samples; no resize follows the changes.
+    ASSERT_EQ(KvSetFullWindow(0), 0);
+    EXPECT_EQ(blends(paintAndRead()), 0);
+    ASSERT_EQ(KvSetAntialiasing(4), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    EXPECT_GT(blends(paintAndRead()), 40);
+    ASSERT_EQ(KvSetAntialiasing(0), 0);
+    ASSERT_EQ(KvRedraw(), 0);
+    const Frame jagged = paintAndRead();
+    EXPECT_EQ(blends(jagged), 0);
+    EXPECT_GT(jagged.count([](int r, int g, int) { return r > 60 && g == 0; }), 1000) << "the surface shows";
+    int full = -1;
+    ASSERT_EQ(KvGetFullWindow(&full), 0);
+    EXPECT_EQ(full, 0);
+}
+
 TEST_F(Antialiasing, SavedImagesAreResolvedFromTheirSamples) {
     kvtest::TempDir dir;
     ASSERT_EQ(KvImageSetSize(240, 200), 0);
