@@ -60,6 +60,8 @@ _SIGNATURES = {
     "KvRedraw": [],
     "KvImageSetSize": [_int, _int],
     "KvImageSave": [_str],
+    "KvSetAntialiasing": [_int],
+    "KvFrameWholeBox": [],
 }
 
 

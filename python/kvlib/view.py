@@ -141,6 +141,19 @@ class View:
         """Rebuilds the surface from the current data and settings and repaints."""
         self._call("KvRedraw")
 
+    def set_antialiasing(self, samples):
+        """Samples of each pixel of the window's frames and of saved images; 0 turns
+        anti-aliasing off, counts above what the driver offers are lowered to its most. Until
+        this is called: 4, except on a software rasteriser (llvmpipe, the headless default),
+        which draws without. KvError for a count outside 0..16."""
+        self._call("KvSetAntialiasing", int(samples))
+
+    def frame_whole_box(self):
+        """Moves the camera back (in a parallel projection: widens the view) until the whole
+        box around the data shows at the current rotation, with the window's aspect; the
+        rotation and the focus stay. Needs the window: KvError before show()."""
+        self._call("KvFrameWholeBox")
+
     def show(self):
         """Shows the window, creating it (and its GL context) on first use."""
         status = self._call("KvShowWindow")

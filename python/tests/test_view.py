@@ -219,3 +219,62 @@ def test_reasons_are_per_thread(view):
     thread.join()
     assert seen == [""]
     assert "title line 9" in kvlib.last_error()
+
+
+def blended_pixels(path):
+    """Pixels between a pure red surface and the white background: some green and blue, as
+    much of one as of the other, less red than white has over them."""
+    rgb = read_png_rgb(path)
+    r, g, b = rgb[:, :, 0], rgb[:, :, 1], rgb[:, :, 2]
+    return int(((g > 8) & (g < 247) & (abs(g - b) <= 2) & (r > g + 30)).sum())
+
+
+def red_field_view(view):
+    view.set_grid(*field())
+    view.set_colors((255, 0, 0), (255, 0, 0))
+    view.contours_shown = False
+    view.rotate(-50, 0, 30)
+    view.show()
+    view.redraw()
+
+
+def test_antialiasing_blends_silhouettes_into_the_background(view, tmp_path):
+    red_field_view(view)
+    counts = {}
+    for samples in (4, 0):
+        view.set_antialiasing(samples)
+        out = tmp_path / f"aa{samples}.png"
+        view.save(out, size=(160, 120))
+        counts[samples] = blended_pixels(out)
+    assert counts[4] > counts[0] + 40, counts
+
+
+@pytest.mark.parametrize("samples", [-1, 17, 1 << 20])
+def test_antialiasing_refuses_counts_outside_the_range(view, samples):
+    with pytest.raises(kvlib.KvError, match="outside 0..16"):
+        view.set_antialiasing(samples)
+
+
+def test_frame_whole_box_needs_the_window_and_brings_the_box_into_view(view, tmp_path):
+    view.set_grid(*field())
+    with pytest.raises(kvlib.KvError, match="window"):
+        view.frame_whole_box()
+    view.box_shown = True
+    view.show()
+    view.rotate(-60, 0, 30)
+
+    def edge_pixels(name):
+        """Surface and box pixels on the image's top, bottom and left edges (the legend
+        stands at the right)."""
+        out = tmp_path / name
+        view.save(out, size=(160, 120))
+        rgb = read_png_rgb(out)
+        edges = np.concatenate([rgb[0], rgb[-1], rgb[:, 0]])
+        return int((edges.min(axis=1) < 200).sum())
+
+    # At the initial distance the turned box reaches past the image's edges.
+    assert edge_pixels("initial.png") > 0
+    rotation = view.rotation
+    view.frame_whole_box()
+    assert edge_pixels("framed.png") == 0
+    assert view.rotation == pytest.approx(rotation)
