@@ -720,7 +720,13 @@ MeshPoint crossingPoint(const MeshPoint& p, const MeshPoint& q, double level) {
     const double dq = q.z - level;
     const double d = dp - dq;
     if (std::fabs(d) <= kCrossingTolerance) return p;
-    return {(dp * q.x - dq * p.x) / d, (dp * q.y - dq * p.y) / d, level};
+    const MeshPoint x{(dp * q.x - dq * p.x) / d, (dp * q.y - dq * p.y) / d, level};
+    if (std::isfinite(x.x) && std::isfinite(x.y)) return x;
+    // A huge difference times a huge coordinate passes the largest double. The same point as
+    // the ends weighted by at most 1 each stays between them; the weights and their sum do
+    // not depend on which end comes first, so both cells of an edge still get one point.
+    const double wq = std::fabs(dp) / std::fabs(d), wp = std::fabs(dq) / std::fabs(d);
+    return {wq * q.x + wp * p.x, wq * q.y + wp * p.y, level};
 }
 
 Color colorOfValue(const double* levels, const Color* colors, int bandCount, double v) {

@@ -3,7 +3,7 @@
 // Checks: a load either fails with a reason and no grid, or gives a grid whose ring is blank,
 // whose valid nodes are finite and inside the value range, and which either is refused by the
 // view's scene box with a reason or meshes, under the view's mapping, into whole triangles of
-// finite vertices.
+// finite vertices inside the scene box.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +73,13 @@ void meshGrid(kv::FieldGrid& g) {
     if (!kv::buildSurface(in, surface, &contours)) return;  // over budget: a clean refusal
     const int vertices = surface.vertexCount();
     if (3LL * vertices > surface.vertexCapacity()) kvfuzz::fail("vertex array");
-    for (int k = 0; k < 3 * vertices; ++k)
+    // Under the automatic mapping the grid lands in a box of side 1 (x and y from 0 toward
+    // either side, z above its bottom); a vertex far outside it was mapped wrongly, even
+    // when it is finite.
+    for (int k = 0; k < 3 * vertices; ++k) {
         if (!std::isfinite(surface.vertices()[k])) kvfuzz::fail("vertex not finite");
+        if (std::fabs(surface.vertices()[k]) > 2.0f) kvfuzz::fail("vertex outside the scene box");
+    }
     for (int k = 0; k < surface.indexCount(); ++k)
         if (surface.indices()[k] < 0 || surface.indices()[k] >= vertices) kvfuzz::fail("index out of range");
     if (surface.indexCount() % 3 != 0) kvfuzz::fail("partial triangle");

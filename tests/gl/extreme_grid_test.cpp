@@ -29,9 +29,9 @@ int setGrid(const ExtremeGrid& g) {
     return KvSetGrid(nx, ny, x.data(), y.data(), z.data(), nullptr);
 }
 
-// Redraws the current view and counts its surface's vertices that are not finite; -1
-// without a surface.
-int nonFiniteVertices(int* vertices) {
+// Redraws the current view and counts its surface's vertex coordinates that are not finite
+// or lie beyond +-bound; -1 without a surface.
+int verticesOutside(float bound, int* vertices) {
     EXPECT_EQ(KvRedraw(), 0);
     kvtest::flushWindow(kvtest::currentWindow());
     int bad = -1;
@@ -40,7 +40,10 @@ int nonFiniteVertices(int* vertices) {
         if (!s) return 0;
         bad = 0;
         *vertices = s->vertexCount();
-        for (int k = 0; k < 3 * s->vertexCount(); ++k) bad += std::isfinite(s->vertices()[k]) ? 0 : 1;
+        for (int k = 0; k < 3 * s->vertexCount(); ++k) {
+            const float c = s->vertices()[k];
+            bad += std::isfinite(c) && std::fabs(c) <= bound ? 0 : 1;
+        }
         return 0;
     });
     return bad;
@@ -70,6 +73,10 @@ TEST(ExtremeGrid, EveryVertexIsFiniteOrTheGridIsRefused) {
         // volume around the box reaches past the largest double.
         {"lowest values in the widest box", spread(0, 8e307, 5), kSmall,
          [](int i, int) { return -1.7e308 + 1e292 * i; }, false},
+        // The contour crossings on the huge node's edges multiply huge differences by huge
+        // coordinates.
+        {"a huge value on a huge coordinate", kSmall, {-1e200, 0, 100},
+         [](int i, int j) { return i == 1 && j == 0 ? -1e200 : double(i + j); }, false},
         {"x extent past the largest double", {-9e307, -8.9e307, 8.9e307, 9e307}, kSmall,
          [](int i, int j) { return double(i + j); }, true},
         {"y extent past the largest double", kSmall, {-9e307, -8.9e307, 8.9e307, 9e307},
@@ -102,8 +109,9 @@ TEST(ExtremeGrid, EveryVertexIsFiniteOrTheGridIsRefused) {
             EXPECT_EQ(result, 0) << reason;
             EXPECT_EQ(nx, static_cast<int>(g.x.size()));
         }
+        // The automatic mapping puts any grid in a box of side 1 at the scene's origin.
         int vertices = 0;
-        EXPECT_EQ(nonFiniteVertices(&vertices), 0);
+        EXPECT_EQ(verticesOutside(2.0f, &vertices), 0);
         EXPECT_GT(vertices, 0);
         double stretch = 0;
         EXPECT_EQ(KvGetZStretch(&stretch), 0);
@@ -119,7 +127,7 @@ TEST_F(ExtremeGridTest, AHostStretchCannotMakeAVertexInfinite) {
     for (double s : {1e300, -1e300, std::numeric_limits<double>::max()}) {
         ASSERT_EQ(KvSetZStretch(s), 0);
         int vertices = 0;
-        EXPECT_EQ(nonFiniteVertices(&vertices), 0) << s;
+        EXPECT_EQ(verticesOutside(std::numeric_limits<float>::max(), &vertices), 0) << s;
         EXPECT_GT(vertices, 0);
     }
     // Numbers that are not finite are refused and leave the stretch as it was.

@@ -606,6 +606,14 @@ TEST(SurfaceMesher, CrossingPoint) {
     EXPECT_EQ(flat.y, 2);
     // The height of an interpolated point is the level, whatever the rounding.
     EXPECT_EQ(kv::crossingPoint({0, 0, 0.1}, {1, 0, 0.7}, 0.3).z, 0.3);
+    // Huge values and huge coordinates, whose products pass the largest double: the point
+    // still lies between the ends, the same from either one.
+    const kv::MeshPoint far{1, -2e200, -1e200}, near{3, 100, 12};
+    const kv::MeshPoint mid = kv::crossingPoint(far, near, -5e199 + 6);
+    EXPECT_DOUBLE_EQ(mid.x, 2.0);
+    EXPECT_NEAR(mid.y, -1e200, 1e186);
+    const kv::MeshPoint midBack = kv::crossingPoint(near, far, -5e199 + 6);
+    EXPECT_EQ(0, std::memcmp(&mid, &midBack, sizeof mid));
 }
 
 TEST(SurfaceMesher, ColorOfValue) {
