@@ -117,9 +117,11 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             d->indexGrowth = 2 * count;
         }
         const float top = float(mapZ(boxZMax));
+        // A point may lie anywhere, however far from the grid: held inside the float range.
+        const auto scene = SceneMapping::toScene;
         for (int i = 0; i < count; ++i) {
             const double* p = points.data() + 3 * i;
-            const float a[3] = {float(mapX(p[0])), float(mapY(p[1])), float(mapZ(p[2]))};
+            const float a[3] = {scene(mapX(p[0])), scene(mapY(p[1])), scene(mapZ(p[2]))};
             const float b[3] = {a[0], a[1], top};
             d->addSegment(a, b);
         }

@@ -29,14 +29,14 @@ int setGrid(const ExtremeGrid& g) {
     return KvSetGrid(nx, ny, x.data(), y.data(), z.data(), nullptr);
 }
 
-// Redraws the current view and counts its surface's vertex coordinates that are not finite
-// or lie beyond +-bound; -1 without a surface.
-int verticesOutside(float bound, int* vertices) {
+// Redraws the current view and counts the vertex coordinates of its layer `layer` that are
+// not finite or lie beyond +-bound; -1 without that layer.
+int verticesOutside(float bound, int* vertices, const char* layer = "Surface") {
     EXPECT_EQ(KvRedraw(), 0);
     kvtest::flushWindow(kvtest::currentWindow());
     int bad = -1;
     kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
-        const kv::GDrawable* s = v.drawables.find("Surface");
+        const kv::GDrawable* s = v.drawables.find(layer);
         if (!s) return 0;
         bad = 0;
         *vertices = s->vertexCount();
@@ -140,6 +140,16 @@ TEST_F(ExtremeGridTest, AHostStretchCannotMakeAVertexInfinite) {
     ASSERT_EQ(KvGetYStretch(&y), 0);
     EXPECT_EQ(z, std::numeric_limits<double>::max());
     EXPECT_EQ(y, 1.0);
+}
+
+TEST_F(ExtremeGridTest, PointsFarFromTheGridKeepFiniteVertices) {
+    ASSERT_EQ(kvtest::setGridFrom(6, 5, [](double x, double y) { return x * y * 1e-6; }), 0);
+    const double big = std::numeric_limits<double>::max();
+    double x[] = {1, 1e300, -big, 2}, y[] = {1, 2, 3, big}, z[] = {1e300, 0, 1, -big};
+    ASSERT_EQ(KvSetPoints(4, x, y, z), 0);
+    int vertices = 0;
+    EXPECT_EQ(verticesOutside(std::numeric_limits<float>::max(), &vertices, "3DPoints"), 0);
+    EXPECT_EQ(vertices, 8);  // a stem from each point up to the box top
 }
 
 }  // namespace
