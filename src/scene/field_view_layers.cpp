@@ -253,8 +253,8 @@ void OpenGL3DOdivaView::setContoursShown(int flag) {
 
 void OpenGL3DOdivaView::drawScene() {
     GDrawable* full = drawables.find("Surface");
-    const bool shown = full && full->shown && full->indexCount() > 0;
-    const bool coarse = shown && !savingImage_ && coarseSurface_ && coarseSurface_->indexCount() > 0 && moving();
+    const bool shown = full && full->shown && full->hasBody();
+    const bool coarse = shown && !savingImage_ && coarseSurface_ && coarseSurface_->hasBody() && moving();
     if (coarse) {
         drawables.drawAll(full, coarseSurface_.get());
         // No timer ends a wheel turn: frames follow each other until it has settled, and

@@ -402,6 +402,7 @@ bool GDrawable::upload(bool bodyOk) {
         layout.indexCount = indexCount;
     }
     gpu_ = layout;
+    if (dropArraysAfterUpload && !empty) clearGeometry();
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
     int vertexGrowth = 1000;     // growth steps, in floats (vertices) and ints (indices)
     int indexGrowth = 1000;
     int texCoordGrowth = 1000;
+    // Buffer kinds: free the client arrays once they are uploaded. For the big meshes,
+    // whose copy in the buffers is all a frame needs; a later change rebuilds them anyway.
+    int dropArraysAfterUpload = 0;
 
     const char* name() const { return name_; }
     bool setName(const char* name);  // false (name unchanged) when memory runs out
@@ -91,6 +94,9 @@ public:
     unsigned vertexBufferId() const { return vertexBuffer_; }
     unsigned indexBufferId() const { return indexBuffer_; }
     int uploadedIndexCount() const { return gpu_.indexCount; }
+    // Whether a compiled drawable has something to draw: the uploaded indices of the buffer
+    // kinds (their client arrays may be gone), the client indices of the others.
+    bool hasBody() const { return usesBuffers(kind) ? gpu_.indexCount > 0 : indexCount_ > 0; }
 
     // Room for `more` vertices: when 3 x (count + more) floats exceed the capacity, the
     // vertex array (with normals and colours for the triangle kind or when present) grows

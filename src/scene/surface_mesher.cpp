@@ -796,6 +796,7 @@ GDrawable* buildSurfaceLayer(GDrawables& drawables, const SurfaceMeshInput* grid
         return nullptr;
     }
     d->kind = kDrawableTriangles;
+    d->dropArraysAfterUpload = 1;
     const int step = grid ? surfaceGrowthStep(grid->nx, grid->ny) : 1000000;
     d->vertexGrowth = step;
     d->indexGrowth = step;
@@ -823,6 +824,7 @@ bool buildCoarseSurface(const SurfaceMeshInput& grid, int step, GDrawable& out) 
     out.clearGeometry();
     out.kind = kDrawableTriangles;
     out.needsCompile = 1;
+    out.dropArraysAfterUpload = 1;
     const int nx = grid.nx, ny = grid.ny;
     if (step < 2 || nx < 2 || ny < 2 || grid.nxp != nx + 2 || !grid.x || !grid.y || !grid.values || !grid.mask) {
         setLastError("Surface: malformed coarse mesh input");

@@ -49,8 +49,8 @@ protected:
 TEST_F(DragSurfaceTest, TheCoarseSurfaceIsMadeOnlyBeyondTheBudget) {
     int full = 0, coarse = 0;
     onView([&](kv::OpenGL3DOdivaView& v) {
-        full = v.drawables.find("Surface")->indexCount() / 3;
-        coarse = v.coarseSurface() ? v.coarseSurface()->indexCount() / 3 : 0;
+        full = v.drawables.find("Surface")->uploadedIndexCount() / 3;
+        coarse = v.coarseSurface() ? v.coarseSurface()->uploadedIndexCount() / 3 : 0;
     });
     EXPECT_GT(full, 1500);
     EXPECT_GT(coarse, 0);
@@ -59,7 +59,7 @@ TEST_F(DragSurfaceTest, TheCoarseSurfaceIsMadeOnlyBeyondTheBudget) {
     onView([](kv::OpenGL3DOdivaView& v) { v.dragTriangleBudget = 0; });
     ASSERT_EQ(KvRedraw(), 0);
     kvtest::flushWindow(window_);
-    onView([&](kv::OpenGL3DOdivaView& v) { coarse = v.coarseSurface() ? v.coarseSurface()->indexCount() : 0; });
+    onView([&](kv::OpenGL3DOdivaView& v) { coarse = v.coarseSurface() ? v.coarseSurface()->uploadedIndexCount() : 0; });
     EXPECT_EQ(coarse, 0);
     postMessage(window_, WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(100, 80));
     kvtest::flushWindow(window_);

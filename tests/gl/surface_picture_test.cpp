@@ -101,6 +101,8 @@ TEST_P(SurfacePicture, BuffersDrawWhatTheClientArraysDraw) {
     ASSERT_NE(surface, nullptr);
     ASSERT_GT(surface->indexCount(), 0);
     ASSERT_GT(contours.count(), 0);
+    EXPECT_EQ(surface->dropArraysAfterUpload, 1) << "the view's surface keeps only its buffers";
+    surface->dropArraysAfterUpload = 0;  // kept here for the reference drawing
     kv::GDrawable* lines = list.createOrReplace("PartLines");
     lines->kind = kv::kDrawablePartLines;
     lines->lit = 0;
@@ -132,6 +134,17 @@ TEST_P(SurfacePicture, BuffersDrawWhatTheClientArraysDraw) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(inked, kSize * kSize / 8);  // the surface fills a good part of the picture
+
+    // Uploaded once more, now letting the client arrays go: the buffers alone draw the same.
+    surface->dropArraysAfterUpload = 1;
+    surface->needsCompile = 1;
+    ASSERT_TRUE(list.compileAll(false));
+    EXPECT_EQ(surface->vertices(), nullptr);
+    EXPECT_EQ(surface->indices(), nullptr);
+    EXPECT_TRUE(surface->hasBody());
+    setupScene();
+    list.drawAll();
+    EXPECT_EQ(ctx.readPixels(), buffered);
     list.releaseLists();
 }
 
