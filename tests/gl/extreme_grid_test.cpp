@@ -29,14 +29,15 @@ int setGrid(const ExtremeGrid& g) {
     return KvSetGrid(nx, ny, x.data(), y.data(), z.data(), nullptr);
 }
 
-// Redraws the current view and counts the vertex coordinates of its layer `layer` that are
-// not finite or lie beyond +-bound; -1 without that layer.
+// Redraws the current view, then counts the vertex coordinates of its layer `layer` that
+// are not finite or lie beyond +-bound; -1 without that layer. The layer is built once more
+// to be read: a drawn surface keeps only its GL buffers.
 int verticesOutside(float bound, int* vertices, const char* layer = "Surface") {
     EXPECT_EQ(KvRedraw(), 0);
     kvtest::flushWindow(kvtest::currentWindow());
     int bad = -1;
     kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
-        const kv::GDrawable* s = v.drawables.find(layer);
+        const kv::GDrawable* s = v.buildLayer(layer) ? v.drawables.find(layer) : nullptr;
         if (!s) return 0;
         bad = 0;
         *vertices = s->vertexCount();
