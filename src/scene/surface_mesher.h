@@ -23,7 +23,7 @@ namespace kv {
 // bottom in stretched units; every term stays relative, so huge values keep their precision.
 // The mapping is worked in doubles and only its result made a float: a result past the float
 // range (a host's stretch of 1e300) is held at the largest float, and one that is not a number
-// (such a stretch times a zero scale) at 0, so no vertex is ever infinite or NaN.
+// (such a stretch times a zero scale) at the lowest, so no vertex is ever infinite or NaN.
 struct SceneMapping {
     double xmin = 0.0, ymin = 0.0;
     double xScale = 1.0, yScale = 1.0;
@@ -33,10 +33,11 @@ struct SceneMapping {
     float mapY(double y) const { return toScene((y - ymin) * yScale); }
     float mapZ(double z) const { return toScene(((z - cz) * zStretch + zPivot) * xScale); }
 
+    // Two compares without a branch (NaN fails the first and takes the lowest float).
     static float toScene(double v) {
         constexpr double kLargest = std::numeric_limits<float>::max();
-        if (!(v == v)) return 0.0f;
-        return static_cast<float>(v < -kLargest ? -kLargest : v > kLargest ? kLargest : v);
+        const double low = -kLargest < v ? v : -kLargest;
+        return static_cast<float>(low < kLargest ? low : kLargest);
     }
 };
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "scene/field_view.h"
+#include "scene/scene_box.h"
 #include "support/view_fixture.h"
 
 namespace {
@@ -117,6 +119,15 @@ TEST(ExtremeGrid, EveryVertexIsFiniteOrTheGridIsRefused) {
         double stretch = 0;
         EXPECT_EQ(KvGetZStretch(&stretch), 0);
         EXPECT_TRUE(std::isfinite(stretch)) << stretch;
+        // The view maps exactly as the shared automatic mapping (what the fuzzer meshes with).
+        kv::withCurrentView([](kv::OpenGL3DOdivaView& v) {
+            kv::SceneBox box;
+            EXPECT_TRUE(kv::gridSceneBox(v.grid()->Extents(), v.grid()->ValueRange(), &box));
+            const kv::SceneMapping shared = kv::automaticMapping(box);
+            const kv::SceneMapping view{v.boxXMin, v.boxYMin, v.xScale, v.yScale, v.volCz, v.zStretch, v.zPivotHeight()};
+            EXPECT_EQ(0, std::memcmp(&shared, &view, sizeof view));
+            return 0;
+        });
         KvClose();
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -350,6 +351,30 @@ void expectSameTrianglesAsSeparatePieces(const kv::SurfaceMeshInput& input, cons
             EXPECT_NEAR(shared.normal(s)[c], len > 1e-15 ? sum[c] / len : sum[c], 1e-5) << what << " index " << k;
     }
     ASSERT_EQ(shared.lines.count(), pieces.lines.count()) << what;
+}
+
+// Mappings a host can make with its stretches: results past the float range are held at its
+// ends, and a huge stretch times a zero scale (a grid of one node) is not a NaN.
+TEST(SurfaceMesher, MappedCoordinatesStayFinite) {
+    const float big = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        kv::SceneMapping map;
+        float z;  // of the corner at height 1e10
+    } cases[] = {
+        {"stretch past the float range", {0, 0, 1, 1, 0, 1e300, 0}, big},
+        {"negative stretch past it", {0, 0, 1, 1, 0, -1e300, 0}, -big},
+        {"stretch past the double range times a zero scale", {0, 0, 0, 0, 0, 1e300, 0}, -big},
+    };
+    const kv::MeshPoint pts[] = {{0, 0, 0}, {1, 0, 1e10}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        MeshResult r;
+        ASSERT_TRUE(kv::addPolygon(r.surface, pts, 3, 0, c.map)) << c.name;
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(std::isfinite(r.vertex(v)[k]) && std::isfinite(r.normal(v)[k])) << c.name;
+        EXPECT_EQ(r.vertex(1)[2], c.z) << c.name;
+    }
 }
 
 TEST(SurfaceMesher, SharedVerticesDrawTheTrianglesOfSeparatePieces) {
