@@ -123,24 +123,29 @@ TEST_F(ViewTest, ZoomAndPerspectiveRules) {
 }
 
 TEST_F(ViewTest, RotateFoldsAnglesAndRoundTrips) {
+    // KvRotate posts a paint, and the paint reads the angles back from the navigator: a
+    // paint may come between the two calls, or not. The cases are turns the navigator names
+    // by the same triple (it would name (-170, -50, 170) as the same turn (10, 130, 10)), so
+    // either way the folded angles come back, within float rounding.
     struct Case {
         double in[3], out[3];
-    } cases[] = {{{30, 40, 50}, {30, 40, 50}}, {{190, -190, 540}, {-170, 170, 180}}};
+    } cases[] = {{{30, 40, 50}, {30, 40, 50}},
+                 {{530, 100, -30}, {170, 100, -30}},
+                 {{-200, 120, 400}, {160, 120, 40}},
+                 {{-190, 80, -400}, {170, 80, -40}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.in[0]);
         ASSERT_EQ(KvRotate(c.in[0], c.in[1], c.in[2]), 0);
-        double a, b, d;
-        ASSERT_EQ(KvGetRotate(&a, &b, &d), 0);
-        EXPECT_NEAR(a, c.out[0], 1e-9);
-        EXPECT_NEAR(b, c.out[1], 1e-9);
-        EXPECT_NEAR(d, c.out[2], 1e-9);
+        for (const char* when : {"as set", "after the paint"}) {
+            SCOPED_TRACE(when);
+            double a, b, d;
+            ASSERT_EQ(KvGetRotate(&a, &b, &d), 0);
+            EXPECT_NEAR(a, c.out[0], 1e-3);
+            EXPECT_NEAR(b, c.out[1], 1e-3);
+            EXPECT_NEAR(d, c.out[2], 1e-3);
+            paintAndRead();
+        }
     }
-    ASSERT_EQ(KvRotate(30, 40, 50), 0);
-    paintAndRead();  // the paint reads the angles back from the navigator
-    double a, b, d;
-    ASSERT_EQ(KvGetRotate(&a, &b, &d), 0);
-    EXPECT_NEAR(a, 30, 1e-3);
-    EXPECT_NEAR(b, 40, 1e-3);
-    EXPECT_NEAR(d, 50, 1e-3);
 }
 
 TEST_F(ViewTest, AFlatGridHasNoZStretch) {
