@@ -30,9 +30,9 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
         d->color = kBoxColor;
         d->useColor = 1;
         d->lit = 0;
-        const float x0 = float(mapX(boxXMin)), x1 = float(mapX(boxXMax));
-        const float y0 = float(mapY(boxYMin)), y1 = float(mapY(boxYMax));
-        const float z0 = float(mapZ(boxZMin)), z1 = float(mapZ(boxZMax));
+        const float x0 = sceneX(boxXMin), x1 = sceneX(boxXMax);
+        const float y0 = sceneY(boxYMin), y1 = sceneY(boxYMax);
+        const float z0 = sceneZ(boxZMin), z1 = sceneZ(boxZMax);
         for (float z : {z0, z1}) {
             d->addVertex(x0, y0, z);
             d->addVertex(x1, y0, z);
@@ -51,9 +51,9 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
         d->color = 0xFFFFFF;
         d->lit = 0;
         d->vertexGrowth = d->indexGrowth = d->texCoordGrowth = 100;
-        const float x0 = float(mapX(boxXMin)), x1 = float(mapX(boxXMax));
-        const float y0 = float(mapY(boxYMin)), y1 = float(mapY(boxYMax));
-        const float zb = float(mapZ(boxZMin) - basePictureOffset);
+        const float x0 = sceneX(boxXMin), x1 = sceneX(boxXMax);
+        const float y0 = sceneY(boxYMin), y1 = sceneY(boxYMax);
+        const float zb = SceneMapping::toScene(mapZ(boxZMin) - basePictureOffset);
         d->addVertex(x0, y0, zb);
         d->addVertex(x1, y0, zb);
         d->addVertex(x1, y1, zb);
@@ -116,7 +116,7 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             d->vertexGrowth = 6 * count;
             d->indexGrowth = 2 * count;
         }
-        const float top = float(mapZ(boxZMax));
+        const float top = sceneZ(boxZMax);
         // A point may lie anywhere, however far from the grid: held inside the float range.
         const auto scene = SceneMapping::toScene;
         for (int i = 0; i < count; ++i) {
@@ -144,8 +144,8 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             d->vertexGrowth = 6 * count;
             d->indexGrowth = 2 * count;
             for (const partline* s : contourLines) {
-                const float a[3] = {float(mapX(s->x1)), float(mapY(s->y1)), float(mapZ(s->z1))};
-                const float b[3] = {float(mapX(s->x2)), float(mapY(s->y2)), float(mapZ(s->z2))};
+                const float a[3] = {sceneX(s->x1), sceneY(s->y1), sceneZ(s->z1)};
+                const float b[3] = {sceneX(s->x2), sceneY(s->y2), sceneZ(s->z2)};
                 d->addSegment(a, b);
             }
             d->trim();

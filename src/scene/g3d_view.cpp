@@ -184,8 +184,8 @@ void G3DView::translateBy(int x0, int y0, int x1, int y1) {
 }
 
 void G3DView::initialPosition(int mode) {
-    float lower[3] = {float(mapX(boxXMin)), float(mapY(boxYMin)), float(mapZ(boxZMin))};
-    float upper[3] = {float(mapX(boxXMax)), float(mapY(boxYMax)), float(mapZ(boxZMax))};
+    float lower[3] = {sceneX(boxXMin), sceneY(boxYMin), sceneZ(boxZMin)};
+    float upper[3] = {sceneX(boxXMax), sceneY(boxYMax), sceneZ(boxZMax)};
     if (!(upper[1] > lower[1])) std::swap(lower[1], upper[1]);
     navigator.fit(Vector3f(lower[0], lower[1], lower[2]), Vector3f(upper[0], upper[1], upper[2]), mode);
     initialDistance = navigator.distance();
@@ -197,8 +197,8 @@ bool G3DView::frameWholeBox() {
     // The box's corners leave a tenth of the picture free at each side, room for the box's
     // tick labels.
     constexpr float kFill = 0.8f;
-    const Vector3f lower(float(mapX(boxXMin)), float(mapY(boxYMin)), float(mapZ(boxZMin)));
-    const Vector3f upper(float(mapX(boxXMax)), float(mapY(boxYMax)), float(mapZ(boxZMax)));
+    const Vector3f lower(sceneX(boxXMin), sceneY(boxYMin), sceneZ(boxZMin));
+    const Vector3f upper(sceneX(boxXMax), sceneY(boxYMax), sceneZ(boxZMax));
     return navigator.frameBox(lower, upper, kFill);
 }
 
@@ -397,9 +397,9 @@ void G3DView::perFrameGLState() {
     if (lightAtBoxCorner) {
         const float position[4] = {0.5f, 0.5f, 10.0f, 1.0f};
         glLightfv(GL_LIGHT0, GL_POSITION, position);
-        boxCorner[0] = float(mapX(boxXMin));
-        boxCorner[1] = float(mapY(boxYMin));
-        boxCorner[2] = float(mapZ(boxZMin));
+        boxCorner[0] = sceneX(boxXMin);
+        boxCorner[1] = sceneY(boxYMin);
+        boxCorner[2] = sceneZ(boxZMin);
         boxCorner[3] = 1.0f;
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -9,6 +9,7 @@
 #include "navigation/gl_rotate.h"
 #include "navigation/view_navigator.h"
 #include "scene/gdrawable.h"
+#include "scene/surface_mesher.h"
 
 namespace kv {
 
@@ -52,6 +53,11 @@ public:
     double mapX(double x) const { return (x - boxXMin) * xScale; }
     double mapY(double y) const { return (y - boxYMin) * yScale; }
     double mapZ(double z) const { return ((z - volCz) * zStretch + zPivotHeight()) * xScale; }
+    // The same as vertex coordinates: held inside the float range as the mesh's are, so the
+    // box, the light and the contour lines stay finite under any stretch a host sets.
+    float sceneX(double x) const { return SceneMapping::toScene(mapX(x)); }
+    float sceneY(double y) const { return SceneMapping::toScene(mapY(y)); }
+    float sceneZ(double z) const { return SceneMapping::toScene(mapZ(z)); }
     // Height of the stretch's pivot over the box bottom, in stretched data units.
     double zPivotHeight() const { return (volCz - boxZMin) * zPivotStretch; }
 

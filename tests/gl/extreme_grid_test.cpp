@@ -138,9 +138,18 @@ TEST_F(ExtremeGridTest, AHostStretchCannotMakeAVertexInfinite) {
     ASSERT_EQ(kvtest::setGridFrom(6, 5, [](double x, double y) { return x * y - 4; }), 0);
     for (double s : {1e300, -1e300, std::numeric_limits<double>::max()}) {
         ASSERT_EQ(KvSetZStretch(s), 0);
-        int vertices = 0;
-        EXPECT_EQ(verticesOutside(std::numeric_limits<float>::max(), &vertices), 0) << s;
-        EXPECT_GT(vertices, 0);
+        // The surface first: the contour lines are cut from its last build.
+        for (const char* layer : {"Surface", "PartLines", "Box"}) {
+            int vertices = 0;
+            EXPECT_EQ(verticesOutside(std::numeric_limits<float>::max(), &vertices, layer), 0) << layer << " " << s;
+            EXPECT_GT(vertices, 0) << layer;
+        }
+        int lightFinite = 0;
+        kv::withCurrentView([&](kv::OpenGL3DOdivaView& v) {
+            lightFinite = std::isfinite(v.boxCorner[0]) && std::isfinite(v.boxCorner[1]) && std::isfinite(v.boxCorner[2]);
+            return 0;
+        });
+        EXPECT_TRUE(lightFinite) << "the light at the box corner";
     }
     // Numbers that are not finite are refused and leave the stretch as it was.
     for (double s : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
