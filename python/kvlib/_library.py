@@ -62,6 +62,7 @@ _SIGNATURES = {
     "KvImageSave": [_str],
     "KvSetAntialiasing": [_int],
     "KvFrameWholeBox": [],
+    "KvGridGetDrawableCells": [_pint],
 }
 
 

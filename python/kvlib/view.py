@@ -125,6 +125,12 @@ class View:
         """(min, max) of the grid's values."""
         return self._get("KvGridGetMinMaxValues", ctypes.c_double, 2)
 
+    @property
+    def drawable_cells(self):
+        """How many cells of the grid have at least three nodes with data: the cells the
+        surface can draw. 0 means the grid shows no surface at all."""
+        return self._get("KvGridGetDrawableCells", ctypes.c_int)
+
     # ---- camera and drawing ------------------------------------------------------------------
     def rotate(self, x, y, z):
         """Sets the rotation about the x, y and z axes, in degrees."""

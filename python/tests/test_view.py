@@ -116,6 +116,17 @@ def test_mask_zero_marks_blank_nodes(view):
     assert view.value_range[1] < 1e6
 
 
+def test_drawable_cells_count_cells_with_three_valid_nodes(view):
+    x, y, z = field(4, 3)
+    view.set_grid(x, y, z)
+    assert view.drawable_cells == 3 * 2
+    # A checkerboard of blanks leaves two valid nodes to every cell: nothing to draw.
+    checker = z.copy()
+    checker[(np.add.outer(np.arange(3), np.arange(4)) % 2) == 1] = np.nan
+    view.set_grid(x, y, checker)
+    assert view.drawable_cells == 0
+
+
 @pytest.mark.parametrize("name, args, message", [
     ("z transposed", lambda x, y, z: (x, y, z.T), "expected (30, 40)"),
     ("z flat", lambda x, y, z: (x, y, z.ravel()), "expected (30, 40)"),
