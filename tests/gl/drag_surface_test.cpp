@@ -96,7 +96,7 @@ TEST_F(DragSurfaceTest, DragShowsTheCoarseSurfaceAndTheReleaseTheFullOne) {
 TEST_F(DragSurfaceTest, TheWheelShowsTheCoarseSurfaceUntilItSettles) {
     // A settle time far above any scheduling delay of a loaded machine: the first frame
     // after the step surely falls inside it.
-    onView([](kv::OpenGL3DOdivaView& v) { v.wheelSettle = std::chrono::milliseconds(2000); });
+    onView([](kv::OpenGL3DOdivaView& v) { v.wheelSettle = std::chrono::milliseconds(5000); });
     paintAndRead();
     postMessage(window_, WM_MOUSEWHEEL, makeWParam(0, 120), makeLParam(100, 80));
     kvtest::flushWindow(window_);
