@@ -184,19 +184,24 @@ protected:
         EXPECT_TRUE(kv::readImageFile(path.c_str(), &f.rgba, &f.width, &f.height));
         return f;
     }
+    // With 4 samples the next frame blends at the silhouettes; with none it blends nowhere,
+    // and the surface still shows.
+    void expectFramesFollowTheSampleCount() {
+        ASSERT_EQ(KvSetAntialiasing(4), 0);
+        ASSERT_EQ(KvRedraw(), 0);
+        EXPECT_GT(blends(paintAndRead()), 40);
+        ASSERT_EQ(KvSetAntialiasing(0), 0);
+        ASSERT_EQ(KvRedraw(), 0);
+        const Frame jagged = paintAndRead();
+        EXPECT_EQ(blends(jagged), 0);
+        EXPECT_GT(jagged.count([](int r, int g, int) { return r > 60 && g == 0; }), 1000) << "the surface shows";
+    }
 };
 
 TEST_F(Antialiasing, SilhouettesBlendIntoTheBackgroundUnlessTurnedOff) {
     // Window frames are anti-aliased by default where GL renders in hardware; a software
     // rasteriser (as on the test machines) is asked for it here.
-    ASSERT_EQ(KvSetAntialiasing(4), 0);
-    ASSERT_EQ(KvRedraw(), 0);
-    EXPECT_GT(blends(paintAndRead()), 40);
-    ASSERT_EQ(KvSetAntialiasing(0), 0);
-    ASSERT_EQ(KvRedraw(), 0);
-    const Frame jagged = paintAndRead();
-    EXPECT_EQ(blends(jagged), 0);
-    EXPECT_GT(jagged.count([](int r, int g, int) { return r > 60 && g == 0; }), 1000) << "the surface shows";
+    expectFramesFollowTheSampleCount();
     ASSERT_EQ(KvSetAntialiasing(8), 0);
     ASSERT_EQ(KvRedraw(), 0);
     EXPECT_GT(blends(paintAndRead()), 40);
@@ -207,14 +212,7 @@ TEST_F(Antialiasing, MemoryDCFramesFollowTheSampleCountAtTheNextPaint) {
     // the software rasteriser's default of no samples; no resize follows the changes.
     ASSERT_EQ(KvSetFullWindow(0), 0);
     EXPECT_EQ(blends(paintAndRead()), 0);
-    ASSERT_EQ(KvSetAntialiasing(4), 0);
-    ASSERT_EQ(KvRedraw(), 0);
-    EXPECT_GT(blends(paintAndRead()), 40);
-    ASSERT_EQ(KvSetAntialiasing(0), 0);
-    ASSERT_EQ(KvRedraw(), 0);
-    const Frame jagged = paintAndRead();
-    EXPECT_EQ(blends(jagged), 0);
-    EXPECT_GT(jagged.count([](int r, int g, int) { return r > 60 && g == 0; }), 1000) << "the surface shows";
+    expectFramesFollowTheSampleCount();
     int full = -1;
     ASSERT_EQ(KvGetFullWindow(&full), 0);
     EXPECT_EQ(full, 0);
