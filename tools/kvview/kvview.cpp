@@ -177,6 +177,13 @@ int parseArguments(int argc, char** argv, Options* o) {
             }
             return argv[++i];
         };
+        // A whole number from lo to hi; false, with the message printed, otherwise.
+        auto intValue = [&](int* out, int lo, int hi, const char* wants) {
+            const char* v = value();
+            if (v && parseInts(v, out, 1, ',') && *out >= lo && *out <= hi) return true;
+            std::fprintf(stderr, "kvview: %s wants %s from %d to %d\n", a.c_str(), wants, lo, hi);
+            return false;
+        };
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 1;
@@ -219,17 +226,9 @@ int parseArguments(int argc, char** argv, Options* o) {
         } else if (a == "--legend-title") {
             if (!(o->legendTitle = value())) return 2;
         } else if (a == "--legend-decimals") {
-            const char* v = value();
-            if (!v || !parseInts(v, &o->legendDecimals, 1, ',') || o->legendDecimals < 0 || o->legendDecimals > 15) {
-                std::fprintf(stderr, "kvview: --legend-decimals wants a number from 0 to 15\n");
-                return 2;
-            }
+            if (!intValue(&o->legendDecimals, 0, 15, "a number")) return 2;
         } else if (a == "--antialias") {
-            const char* v = value();
-            if (!v || !parseInts(v, &o->antialias, 1, ',') || o->antialias < 0 || o->antialias > 16) {
-                std::fprintf(stderr, "kvview: --antialias wants a number from 0 to 16\n");
-                return 2;
-            }
+            if (!intValue(&o->antialias, 0, 16, "a number")) return 2;
         } else if (a == "--colormap") {
             const char* v = value();
             if (!v) return 2;
@@ -265,11 +264,7 @@ int parseArguments(int argc, char** argv, Options* o) {
             }
             o->zStretchSet = true;
         } else if (a == "--bands") {
-            const char* v = value();
-            if (!v || !parseInts(v, &o->bands, 1, ',') || o->bands < 1 || o->bands > 1255) {
-                std::fprintf(stderr, "kvview: --bands wants a count from 1 to 1255\n");
-                return 2;
-            }
+            if (!intValue(&o->bands, 1, 1255, "a count")) return 2;
         } else if (a == "--no-contours") {
             o->contours = false;
         } else if (a == "--box") {
@@ -279,17 +274,9 @@ int parseArguments(int argc, char** argv, Options* o) {
         } else if (a == "--axes") {
             o->axes = true;
         } else if (a == "--ticks") {
-            const char* v = value();
-            if (!v || !parseInts(v, &o->tickCount, 1, ',') || o->tickCount < 1 || o->tickCount > 100) {
-                std::fprintf(stderr, "kvview: --ticks wants a count from 1 to 100\n");
-                return 2;
-            }
+            if (!intValue(&o->tickCount, 1, 100, "a count")) return 2;
         } else if (a == "--decimals") {
-            const char* v = value();
-            if (!v || !parseInts(v, &o->tickDecimals, 1, ',') || o->tickDecimals < 0 || o->tickDecimals > 15) {
-                std::fprintf(stderr, "kvview: --decimals wants a number from 0 to 15\n");
-                return 2;
-            }
+            if (!intValue(&o->tickDecimals, 0, 15, "a number")) return 2;
         } else if (a == "--background") {
             const char* v = value();
             int c[3];
