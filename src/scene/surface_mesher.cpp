@@ -530,8 +530,13 @@ bool Mesher::emitShared(const Rgb& rgb) {
     PointTable::Entry* entry[kMaxPiecePoints];
     int id[kMaxPiecePoints];
     int count = d.vertexCount();
-    for (int t = 0; t < m; ++t) {
+    // Scene positions are needed for the piece's normal (its first three points) and for a
+    // point met for the first time; a point that has a vertex already takes its position.
+    auto place = [&](int t) {
         f[t][0] = in_.map.mapX(piece_[t].x), f[t][1] = in_.map.mapY(piece_[t].y), f[t][2] = in_.map.mapZ(piece_[t].z);
+    };
+    for (int t = 0; t < 3; ++t) place(t);
+    for (int t = 0; t < m; ++t) {
         PointTable::Entry& e = pieceTable_[t]->at(pieceKey_[t]);
         entry[t] = &e;
         int w = e.firstVertex;
@@ -545,6 +550,7 @@ bool Mesher::emitShared(const Rgb& rgb) {
             // the bands meet without a crack however the crossing was reached.
             w = count++;
             float* wv = v + 3 * static_cast<size_t>(w);
+            if (e.firstVertex < 0 && t >= 3) place(t);
             const float* from = e.firstVertex >= 0 ? v + 3 * static_cast<size_t>(e.firstVertex) : f[t];
             wv[0] = from[0], wv[1] = from[1], wv[2] = from[2];
             float* wc = c + 3 * static_cast<size_t>(w);
