@@ -219,8 +219,9 @@ private:
     // The coarse stand-in of "Surface", rebuilt with it; null when the surface fits the budget.
     std::unique_ptr<GDrawable> coarseSurface_;
     bool savingImage_ = false;  // the frame being rendered goes into an image
-    // After the full surface was built from `in`: builds the coarse one when it is too big.
-    void buildCoarseSurfaceFor(const SurfaceMeshInput& in, const GDrawable& full);
+    // After the full surface was built from `in` (null: no grid to mesh): builds the coarse
+    // one when the full one is too big, else leaves it empty.
+    void buildCoarseSurfaceFor(const SurfaceMeshInput* in, const GDrawable& full);
     platform::BinarySemaphore startLock_;
     platform::BinarySemaphore stateLock_;
     std::mutex usersMutex_;

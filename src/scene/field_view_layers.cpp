@@ -98,10 +98,7 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
         }
         const GDrawable* full = buildSurfaceLayer(drawables, haveMesh ? &in : nullptr, polygonFill, contourLines);
         if (!full) return false;
-        if (haveMesh)
-            buildCoarseSurfaceFor(in, *full);
-        else if (coarseSurface_)
-            coarseSurface_->clearGeometry(), coarseSurface_->needsCompile = 1;
+        buildCoarseSurfaceFor(haveMesh ? &in : nullptr, *full);
         return true;
     }
     if (std::strcmp(name, "3DPoints") == 0) {
@@ -117,11 +114,10 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
             d->indexGrowth = 2 * count;
         }
         const float top = sceneZ(boxZMax);
-        // A point may lie anywhere, however far from the grid: held inside the float range.
-        const auto scene = SceneMapping::toScene;
         for (int i = 0; i < count; ++i) {
+            // A point may lie anywhere, however far from the grid: held inside the float range.
             const double* p = points.data() + 3 * i;
-            const float a[3] = {scene(mapX(p[0])), scene(mapY(p[1])), scene(mapZ(p[2]))};
+            const float a[3] = {sceneX(p[0]), sceneY(p[1]), sceneZ(p[2])};
             const float b[3] = {a[0], a[1], top};
             d->addSegment(a, b);
         }
@@ -157,8 +153,8 @@ bool OpenGL3DOdivaView::buildLayer(const char* name) {
     return false;
 }
 
-void OpenGL3DOdivaView::buildCoarseSurfaceFor(const SurfaceMeshInput& in, const GDrawable& full) {
-    const int step = coarseSurfaceStep(full.indexCount() / 3, dragTriangleBudget);
+void OpenGL3DOdivaView::buildCoarseSurfaceFor(const SurfaceMeshInput* in, const GDrawable& full) {
+    const int step = in ? coarseSurfaceStep(full.indexCount() / 3, dragTriangleBudget) : 0;
     if (step == 0) {
         // Kept (empty) rather than freed, so its buffers go with the other GL objects.
         if (coarseSurface_) coarseSurface_->clearGeometry(), coarseSurface_->needsCompile = 1;
@@ -170,7 +166,7 @@ void OpenGL3DOdivaView::buildCoarseSurfaceFor(const SurfaceMeshInput& in, const 
     }
     // A coarse surface that cannot be built leaves whole polygons or nothing; moves then
     // show less, rest frames are not touched.
-    buildCoarseSurface(in, step, *coarseSurface_);
+    buildCoarseSurface(*in, step, *coarseSurface_);
 }
 
 void OpenGL3DOdivaView::buildAllLayers() {
