@@ -82,6 +82,11 @@ int handleXError(::Display* display, XErrorEvent* event) {
     return s.previousHandler ? s.previousHandler(display, event) : 0;
 }
 
+// Records a connection as lost, once; s.mutex held.
+void markLostLocked(X11Shared& s, ::Display* display) {
+    if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
+}
+
 // Xlib calls this on the thread whose call found the connection broken. Ours are marked
 // lost; their owner threads see the mark the next time they read events.
 int handleIOError(::Display* display) {
@@ -89,7 +94,7 @@ int handleIOError(::Display* display) {
     {
         std::lock_guard lock(s.mutex);
         if (isOurs(s, display)) {
-            if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
+            markLostLocked(s, display);
             return 0;  // the owner thread destroys the window when it next reads events
         }
     }
@@ -114,7 +119,7 @@ bool connectionLost(::Display* display) {
 void markLost(::Display* display) {
     X11Shared& s = shared();
     std::lock_guard lock(s.mutex);
-    if (std::find(s.lost.begin(), s.lost.end(), display) == s.lost.end()) s.lost.push_back(display);
+    markLostLocked(s, display);
 }
 
 // A connection whose socket reads as ended with nothing before the end: the server closed
@@ -414,8 +419,12 @@ void pumpEventsX11(WindowRecord& window) {
     if (!window.x11.display) return;
     ::Display* display = window.x11.display;
     for (;;) {
-        if (!connectionLost(display) && socketClosed(display)) markLost(display);
-        if (connectionLost(display) || XPending(display) <= 0) break;
+        bool lost = connectionLost(display);
+        if (!lost && socketClosed(display)) {
+            markLost(display);
+            lost = true;
+        }
+        if (lost || XPending(display) <= 0) break;
         XEvent event;
         XNextEvent(display, &event);
         translateEvent(window, event);
